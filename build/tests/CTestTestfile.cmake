@@ -1,0 +1,14 @@
+# CMake generated Testfile for 
+# Source directory: /work/main/tests
+# Build directory: /work/main/build/tests
+# 
+# This file includes the relevant testing commands required for 
+# testing this directory and lists subdirectories to be tested as well.
+add_test([=[core.test_app_fonts]=] "/work/main/build/tests/core_test_app_fonts")
+set_tests_properties([=[core.test_app_fonts]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
+add_test([=[core.test_number_text]=] "/work/main/build/tests/core_test_number_text")
+set_tests_properties([=[core.test_number_text]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
+add_test([=[core.test_records]=] "/work/main/build/tests/core_test_records")
+set_tests_properties([=[core.test_records]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
+add_test([=[profiles.test_mode_catalogue]=] "/work/main/build/tests/profiles_test_mode_catalogue")
+set_tests_properties([=[profiles.test_mode_catalogue]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")

@@ -1,0 +1,38 @@
+#include "core/app_fonts.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Qt aborts with a stack of its own when no display can be reached; a person
+// starting the app should get one plain line instead.
+bool displayReachable()
+{
+    const auto set = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!displayReachable()) {
+        std::fputs("vyn-speed-test: no graphical display found (DISPLAY is not set); start it from a desktop session.\n",
+                   stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    registerAppFonts();
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("VYN Speed Test"));
+    window.resize(480, 860);
+    window.show();
+    return app.exec();
+}

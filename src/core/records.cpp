@@ -1,0 +1,5 @@
+#include "core/records.h"
+
+const SpeedReading emptyReading{};
+const NetworkIdentity offlineIdentity{false};
+const CancelledTest cancelledTest{};
