@@ -5,6 +5,7 @@ cmake_policy(SET CMP0009 NEW)
 # VYN_TEST_SUPPORT at tests/CMakeLists.txt:3 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/support/*.cpp")
 set(OLD_GLOB
+  "/work/main/tests/support/scripted_server.cpp"
   "/work/main/tests/support/support.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -15,6 +16,8 @@ endif()
 # VYN_TEST_SUPPORT at tests/CMakeLists.txt:3 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/support/*.h")
 set(OLD_GLOB
+  "/work/main/tests/support/await.h"
+  "/work/main/tests/support/scripted_server.h"
   "/work/main/tests/support/support.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -51,6 +54,8 @@ endif()
 # VYN_SOURCES at CMakeLists.txt:28 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/engine/*.cpp")
 set(OLD_GLOB
+  "/work/main/src/engine/curl_multi.cpp"
+  "/work/main/src/engine/speed_test_client_io.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -60,7 +65,10 @@ endif()
 # VYN_SOURCES at CMakeLists.txt:28 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/engine/*.h")
 set(OLD_GLOB
+  "/work/main/src/engine/curl_multi.h"
   "/work/main/src/engine/endpoints.h"
+  "/work/main/src/engine/speed_test_client.h"
+  "/work/main/src/engine/speed_test_client_io.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -147,6 +155,7 @@ set(OLD_GLOB
   "/work/main/tests/core/test_app_fonts.cpp"
   "/work/main/tests/core/test_number_text.cpp"
   "/work/main/tests/core/test_records.cpp"
+  "/work/main/tests/engine/test_speed_test_client.cpp"
   "/work/main/tests/profiles/test_mode_catalogue.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")

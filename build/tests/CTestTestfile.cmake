@@ -10,5 +10,7 @@ add_test([=[core.test_number_text]=] "/work/main/build/tests/core_test_number_te
 set_tests_properties([=[core.test_number_text]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
 add_test([=[core.test_records]=] "/work/main/build/tests/core_test_records")
 set_tests_properties([=[core.test_records]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
+add_test([=[engine.test_speed_test_client]=] "/work/main/build/tests/engine_test_speed_test_client")
+set_tests_properties([=[engine.test_speed_test_client]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")
 add_test([=[profiles.test_mode_catalogue]=] "/work/main/build/tests/profiles_test_mode_catalogue")
 set_tests_properties([=[profiles.test_mode_catalogue]=] PROPERTIES  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT "300" _BACKTRACE_TRIPLES "/work/main/tests/CMakeLists.txt;18;add_test;/work/main/tests/CMakeLists.txt;0;")

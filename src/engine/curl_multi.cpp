@@ -1,0 +1,491 @@
+#include "engine/curl_multi.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+struct CurlMulti::Transfer {
+    CurlMulti *owner = nullptr;
+    CURL *easy = nullptr;
+    curl_slist *headerList = nullptr;
+    curl_slist *connectTo = nullptr;
+    HttpRequest request;
+    HttpResponse response;
+
+    // Upload state: bytes handed to libcurl so far.
+    std::int64_t handed = 0;
+
+    // Times in milliseconds on the owner's clock; -1 while unknown.
+    std::int64_t lastActivity = 0;
+    std::int64_t sentAt = -1;
+    bool headDone = false;
+    bool collectingHeaders = false;
+
+    // Why the transfer was ended from our side, if it was.
+    enum class Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed };
+    Abort abort = Abort::none;
+
+    bool done = false;
+    int curlCode = CURLE_OK;
+    std::string curlMessage;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::coroutine_handle<> waiter;
+};
+
+namespace {
+
+std::once_flag curlInitOnce;
+
+std::int64_t ms(std::chrono::milliseconds value)
+{
+    return std::int64_t(value.count());
+}
+
+QByteArray lower(QByteArray text)
+{
+    return text.toLower();
+}
+
+// Hands the awaiting coroutine back to the event loop: resuming it from
+// inside libcurl would let it re-enter the multi handle.
+void resumeLater(std::coroutine_handle<> waiter)
+{
+    QObject *context = QCoreApplication::instance();
+    if (context == nullptr) {
+        waiter.resume();
+        return;
+    }
+    QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool CurlMulti::Awaiter::await_ready() const noexcept
+{
+    return transfer->done;
+}
+
+void CurlMulti::Awaiter::await_suspend(std::coroutine_handle<> waiter) noexcept
+{
+    transfer->waiter = waiter;
+}
+
+CurlMulti::CurlMulti(ClientOptions options, QObject *parent) : QObject(parent), options_(std::move(options))
+{
+    std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    clock_.start();
+
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+    // Every parallel request gets a connection of its own, never a stream
+    // of a shared one: the lanes of a measurement must not share a pipe.
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, long(CURLPIPE_NOTHING));
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 0L);
+    // Keep enough idle connections that the lanes of one measurement can
+    // all be reused by the next requests to the same host.
+    curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
+
+    // Transfers share TLS sessions and resolved names, so a later request
+    // that needs a new connection does not pay for a full handshake again.
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+
+    curlTimer_.setSingleShot(true);
+    curlTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&curlTimer_, &QTimer::timeout, this, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
+
+    watchdog_.setSingleShot(true);
+    watchdog_.setTimerType(Qt::PreciseTimer);
+    connect(&watchdog_, &QTimer::timeout, this, &CurlMulti::checkDeadlines);
+}
+
+CurlMulti::~CurlMulti()
+{
+    curlTimer_.stop();
+    watchdog_.stop();
+    const auto pending = transfers_.values();
+    for (const auto &transfer : pending) {
+        transfer->abort = Transfer::Abort::closed;
+        finish(transfer, CURLE_ABORTED_BY_CALLBACK);
+    }
+    for (auto &[socket, watch] : sockets_) {
+        delete watch.read;
+        delete watch.write;
+    }
+    sockets_.clear();
+    curl_multi_cleanup(multi_);
+    curl_share_cleanup(share_);
+}
+
+QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
+{
+    auto transfer = std::make_shared<Transfer>();
+    transfer->owner = this;
+    transfer->request = std::move(request);
+    transfer->lastActivity = clock_.elapsed();
+
+    CURL *easy = curl_easy_init();
+    if (easy == nullptr) {
+        throw TransportError("could not create a transfer", transfer->request.url);
+    }
+    transfer->easy = easy;
+    configure(easy, *transfer);
+    transfers_.insert(easy, transfer);
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        transfers_.remove(easy);
+        curl_slist_free_all(transfer->headerList);
+        curl_slist_free_all(transfer->connectTo);
+        curl_easy_cleanup(easy);
+        throw TransportError("could not start a transfer", transfer->request.url);
+    }
+    armWatchdog(transfer->lastActivity + ms(options_.stallLimit));
+
+    // A named awaiter holding a plain pointer: GCC 12 may destroy the
+    // temporaries of a co_await expression twice.
+    Awaiter awaiter{transfer.get()};
+    co_await awaiter;
+
+    const QUrl &url = transfer->request.url;
+    switch (transfer->abort) {
+    case Transfer::Abort::statusRejected:
+        co_return std::move(transfer->response);
+    case Transfer::Abort::headTimeout:
+        throw TimeoutError("no response head in time", url);
+    case Transfer::Abort::stalled:
+        throw TimeoutError("the connection carried no data for too long", url);
+    case Transfer::Abort::bodyTooLarge:
+        throw TransportError("the response body is too large", url);
+    case Transfer::Abort::callbackFailed:
+        throw TransportError("a progress callback failed", url);
+    case Transfer::Abort::closed:
+        throw TransportError("the client was closed", url);
+    case Transfer::Abort::none:
+        break;
+    }
+    if (transfer->curlCode == CURLE_OPERATION_TIMEDOUT) {
+        throw TimeoutError(transfer->curlMessage, url);
+    }
+    if (transfer->curlCode != CURLE_OK) {
+        throw TransportError(transfer->curlMessage, url);
+    }
+    co_return std::move(transfer->response);
+}
+
+void CurlMulti::configure(CURL *easy, Transfer &transfer)
+{
+    const HttpRequest &request = transfer.request;
+    const QByteArray url = request.url.toEncoded();
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(ms(options_.connectTimeout)));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "vyn-speed-test/" VYN_VERSION);
+    if (options_.receiveBuffer > 0) {
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options_.receiveBuffer);
+    }
+    if (!options_.caBundle.isEmpty()) {
+        const QByteArray path = options_.caBundle.toLocal8Bit();
+        curl_easy_setopt(easy, CURLOPT_CAINFO, path.constData());
+    }
+    for (const QString &entry : options_.connectTo) {
+        transfer.connectTo = curl_slist_append(transfer.connectTo, entry.toLatin1().constData());
+    }
+    if (transfer.connectTo != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer.connectTo);
+    }
+    if (request.totalLimit) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(ms(*request.totalLimit)));
+    }
+
+    for (const QByteArray &header : request.headers) {
+        transfer.headerList = curl_slist_append(transfer.headerList, header.constData());
+    }
+
+    if (request.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(std::max<std::int64_t>(request.uploadSlice, 16384)));
+        curl_easy_setopt(
+            easy, CURLOPT_READFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
+                auto *t = static_cast<Transfer *>(data);
+                const std::int64_t total = t->request.body.size();
+                if (t->handed >= total) {
+                    return 0;
+                }
+                const std::int64_t slice = t->request.uploadSlice;
+                const std::int64_t sliceEnd = std::min(total, (t->handed / slice + 1) * slice);
+                const std::int64_t n = std::min<std::int64_t>(std::int64_t(size * count), sliceEnd - t->handed);
+                std::memcpy(buffer, t->request.body.constData() + t->handed, size_t(n));
+                t->handed += n;
+                t->lastActivity = t->owner->clock_.elapsed();
+                if (t->handed == sliceEnd && t->request.onUploadProgress) {
+                    try {
+                        t->request.onUploadProgress(t->handed);
+                    } catch (...) {
+                        t->abort = Transfer::Abort::callbackFailed;
+                        return CURL_READFUNC_ABORT;
+                    }
+                }
+                return size_t(n);
+            });
+        curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+        // libcurl would wait up to a second for "100 Continue" before sending
+        // a large body; the upload must start at once.
+        transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+        transfer.headerList = curl_slist_append(transfer.headerList, "Content-Type: application/octet-stream");
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+    if (transfer.headerList != nullptr) {
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+    }
+
+    curl_easy_setopt(
+        easy, CURLOPT_PREREQFUNCTION, +[](void *data, char *, char *, int, int) -> int {
+            auto *t = static_cast<Transfer *>(data);
+            t->sentAt = t->owner->clock_.elapsed();
+            t->lastActivity = t->sentAt;
+            if (t->request.headLimit) {
+                t->owner->armWatchdog(t->sentAt + ms(*t->request.headLimit));
+            }
+            return CURL_PREREQFUNC_OK;
+        });
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+
+    curl_easy_setopt(
+        easy, CURLOPT_HEADERFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
+            auto *t = static_cast<Transfer *>(data);
+            const size_t length = size * count;
+            t->lastActivity = t->owner->clock_.elapsed();
+            QByteArray line(buffer, qsizetype(length));
+            while (line.endsWith('\n') || line.endsWith('\r')) {
+                line.chop(1);
+            }
+            if (line.startsWith("HTTP/")) {
+                // A new response begins (an interim one, a redirect or the
+                // final one): only the last one's headers are kept.
+                t->response.headers.clear();
+                t->collectingHeaders = true;
+                const QList<QByteArray> parts = line.split(' ');
+                t->response.status = parts.size() > 1 ? parts[1].toInt() : 0;
+                return length;
+            }
+            if (line.isEmpty()) {
+                t->collectingHeaders = false;
+                if (t->response.status >= 200) {
+                    t->headDone = true;
+                }
+                return length;
+            }
+            if (t->collectingHeaders) {
+                const auto colon = line.indexOf(':');
+                if (colon > 0) {
+                    t->response.headers.append({lower(line.left(colon).trimmed()), line.mid(colon + 1).trimmed()});
+                }
+            }
+            return length;
+        });
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+
+    curl_easy_setopt(
+        easy, CURLOPT_WRITEFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
+            auto *t = static_cast<Transfer *>(data);
+            const size_t length = size * count;
+            t->lastActivity = t->owner->clock_.elapsed();
+            if (t->response.bodyBytes == 0 && t->request.wantsBody) {
+                long status = 0;
+                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+                t->response.status = int(status);
+                if (!t->request.wantsBody(int(status))) {
+                    t->abort = Transfer::Abort::statusRejected;
+                    return CURL_WRITEFUNC_ERROR;
+                }
+            }
+            t->response.bodyBytes += std::int64_t(length);
+            if (t->request.keepBody) {
+                if (t->response.body.size() + qsizetype(length) > t->owner->options_.maxTextBody) {
+                    t->abort = Transfer::Abort::bodyTooLarge;
+                    return CURL_WRITEFUNC_ERROR;
+                }
+                t->response.body.append(buffer, qsizetype(length));
+            }
+            if (t->request.onBodyProgress) {
+                try {
+                    t->request.onBodyProgress(t->response.bodyBytes);
+                } catch (...) {
+                    t->abort = Transfer::Abort::callbackFailed;
+                    return CURL_WRITEFUNC_ERROR;
+                }
+            }
+            return length;
+        });
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+}
+
+int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+{
+    static_cast<CurlMulti *>(self)->watchSocket(socket, what);
+    return 0;
+}
+
+int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
+{
+    auto *multi = static_cast<CurlMulti *>(self);
+    if (timeoutMs < 0) {
+        multi->curlTimer_.stop();
+    } else {
+        // Never act from inside libcurl: even a zero time-out goes through
+        // the event loop.
+        multi->curlTimer_.start(int(std::min<long>(timeoutMs, std::numeric_limits<int>::max())));
+    }
+    return 0;
+}
+
+void CurlMulti::watchSocket(int socket, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        auto it = sockets_.find(socket);
+        if (it != sockets_.end()) {
+            // At once, not later: libcurl may hand out the same descriptor
+            // for a new connection before the event loop turns.
+            delete it->second.read;
+            delete it->second.write;
+            sockets_.erase(it);
+        }
+        return;
+    }
+    SocketWatch &watch = sockets_[socket];
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (wantRead && watch.read == nullptr) {
+        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(watch.read, &QSocketNotifier::activated, this,
+                [this, socket] { socketAction(socket, CURL_CSELECT_IN); });
+    }
+    if (wantWrite && watch.write == nullptr) {
+        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        connect(watch.write, &QSocketNotifier::activated, this,
+                [this, socket] { socketAction(socket, CURL_CSELECT_OUT); });
+    }
+    if (watch.read != nullptr) {
+        watch.read->setEnabled(wantRead);
+    }
+    if (watch.write != nullptr) {
+        watch.write->setEnabled(wantWrite);
+    }
+}
+
+void CurlMulti::socketAction(int socket, int events)
+{
+    if (acting_) {
+        return;
+    }
+    acting_ = true;
+    int running = 0;
+    curl_multi_socket_action(multi_, socket, events, &running);
+    acting_ = false;
+    drain();
+}
+
+void CurlMulti::drain()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) {
+            continue;
+        }
+        CURL *easy = message->easy_handle;
+        const int code = message->data.result;
+        const auto transfer = transfers_.value(easy);
+        if (transfer) {
+            finish(transfer, code);
+        }
+    }
+}
+
+void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode)
+{
+    if (transfer->done) {
+        return;
+    }
+    transfer->done = true;
+    transfer->curlCode = curlCode;
+    transfer->curlMessage = transfer->errorBuffer[0] != '\0'
+                                ? std::string(transfer->errorBuffer)
+                                : std::string(curl_easy_strerror(CURLcode(curlCode)));
+    if (transfer->response.status == 0 || transfer->abort == Transfer::Abort::none) {
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 0) {
+            transfer->response.status = int(status);
+        }
+    }
+    transfers_.remove(transfer->easy);
+    curl_multi_remove_handle(multi_, transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+    transfer->easy = nullptr;
+    curl_slist_free_all(transfer->headerList);
+    transfer->headerList = nullptr;
+    curl_slist_free_all(transfer->connectTo);
+    transfer->connectTo = nullptr;
+    // The payload belongs to the caller; drop our share of it now.
+    transfer->request.body = QByteArray();
+    transfer->request.onBodyProgress = nullptr;
+    transfer->request.onUploadProgress = nullptr;
+    if (transfer->waiter) {
+        resumeLater(std::exchange(transfer->waiter, {}));
+    }
+}
+
+void CurlMulti::checkDeadlines()
+{
+    const std::int64_t now = clock_.elapsed();
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    const auto active = transfers_.values();
+    for (const auto &transfer : active) {
+        std::int64_t deadline = transfer->lastActivity + ms(options_.stallLimit);
+        auto reason = Transfer::Abort::stalled;
+        if (transfer->request.headLimit && transfer->sentAt >= 0 && !transfer->headDone) {
+            const std::int64_t headDeadline = transfer->sentAt + ms(*transfer->request.headLimit);
+            if (headDeadline < deadline) {
+                deadline = headDeadline;
+                reason = Transfer::Abort::headTimeout;
+            }
+        }
+        if (deadline <= now) {
+            transfer->abort = reason;
+            finish(transfer, CURLE_OPERATION_TIMEDOUT);
+        } else {
+            next = std::min(next, deadline);
+        }
+    }
+    if (next != std::numeric_limits<std::int64_t>::max()) {
+        watchdog_.start(int(std::max<std::int64_t>(1, next - now)));
+    }
+}
+
+void CurlMulti::armWatchdog(std::int64_t deadlineMs)
+{
+    const std::int64_t wait = std::max<std::int64_t>(1, deadlineMs - clock_.elapsed());
+    if (!watchdog_.isActive() || watchdog_.remainingTime() > wait) {
+        watchdog_.start(int(std::min<std::int64_t>(wait, std::numeric_limits<int>::max())));
+    }
+}

@@ -1,0 +1,113 @@
+#include "engine/speed_test_client_io.h"
+
+#include <QElapsedTimer>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+std::string failure(const char *what, int status)
+{
+    return std::string(what) + " failed: " + std::to_string(status);
+}
+
+const QByteArray noStore = QByteArrayLiteral("cache-control: no-store");
+
+} // namespace
+
+IoSpeedTestClient::IoSpeedTestClient(const ClientOptions &options) : http_(options) {}
+
+QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCallback onProgress)
+{
+    HttpRequest request;
+    request.url = uri;
+    request.headers = {noStore};
+    request.onBodyProgress = std::move(onProgress);
+    request.wantsBody = isSuccess;
+    const HttpResponse response = co_await http_.perform(std::move(request));
+    if (!isSuccess(response.status)) {
+        throw HttpError(failure("Download", response.status), response.status, uri);
+    }
+    co_return response.bodyBytes;
+}
+
+QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
+{
+    const std::int64_t length = payload.size();
+    HttpRequest request;
+    request.url = uri;
+    request.post = true;
+    request.body = std::move(payload);
+    request.onUploadProgress = std::move(onProgress);
+    request.wantsBody = isSuccess;
+    const HttpResponse response = co_await http_.perform(std::move(request));
+    if (!isSuccess(response.status)) {
+        throw HttpError(failure("Upload", response.status), response.status, uri);
+    }
+    co_return length;
+}
+
+QUrl IoSpeedTestClient::withCacheStamp(const QUrl &uri, std::int64_t stamp)
+{
+    const QString key = QStringLiteral("vynCache");
+    const QString value = QString::number(stamp);
+    QUrlQuery query(uri);
+    auto items = query.queryItems(QUrl::FullyEncoded);
+    bool replaced = false;
+    for (auto &item : items) {
+        if (item.first == key) {
+            item.second = value;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced) {
+        items.append({key, value});
+    }
+    QUrlQuery rebuilt;
+    rebuilt.setQueryItems(items);
+    QUrl address(uri);
+    address.setQuery(rebuilt.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return address;
+}
+
+QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
+{
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    HttpRequest request;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    request.url = withCacheStamp(uri, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    request.headers = {noStore};
+    request.headLimit = http_.options().probeHeadLimit;
+    const HttpResponse response = co_await http_.perform(std::move(request));
+    const std::int64_t micros = stopwatch.nsecsElapsed() / 1000;
+    if (response.status < 200 || response.status > 499) {
+        throw HttpError(failure("Probe", response.status), response.status, uri);
+    }
+    co_return double(micros) / 1000.0;
+}
+
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
+{
+    // The lookup chain is not wired yet; until it is, nothing is known.
+    Q_UNUSED(uri);
+    co_return offlineIdentity;
+}
+
+std::unique_ptr<SpeedTestClient> createSpeedTestClient()
+{
+    return createSpeedTestClient(ClientOptions{});
+}
+
+std::unique_ptr<SpeedTestClient> createSpeedTestClient(const ClientOptions &options)
+{
+    return std::make_unique<IoSpeedTestClient>(options);
+}

@@ -1,0 +1,532 @@
+#include "engine/curl_multi.h"
+#include "engine/speed_test_client_io.h"
+#include "support/await.h"
+#include "support/scripted_server.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <curl/curl.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs a client operation to its end on the event loop; the error, if any,
+// comes back as its message.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    QString error;
+    QString errorType;
+    QUrl errorUri;
+};
+
+template <class T>
+Outcome<T> run(QCoro::Task<T> task)
+{
+    Outcome<T> outcome;
+    try {
+        outcome.value = await(std::move(task));
+    } catch (const HttpError &e) {
+        outcome.error = QString::fromStdString(e.what());
+        outcome.errorType = "http";
+        outcome.errorUri = e.uri();
+    } catch (const TimeoutError &e) {
+        outcome.error = QString::fromStdString(e.what());
+        outcome.errorType = "timeout";
+        outcome.errorUri = e.uri();
+    } catch (const TransportError &e) {
+        outcome.error = QString::fromStdString(e.what());
+        outcome.errorType = "transport";
+        outcome.errorUri = e.uri();
+    }
+    return outcome;
+}
+
+ClientOptions fastOptions()
+{
+    ClientOptions options;
+    options.probeHeadLimit = 400ms;
+    options.stallLimit = 1500ms;
+    return options;
+}
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray body(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        body[i] = char(i % 251);
+    }
+    return body;
+}
+
+} // namespace
+
+class TestSpeedTestClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void resolvesNamesWithoutBlocking()
+    {
+        // A blocking resolver would freeze the window while a host name is
+        // looked up.
+        const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+        QVERIFY(info->features & CURL_VERSION_ASYNCHDNS);
+    }
+
+    void productLimits()
+    {
+        const ClientOptions product;
+        QCOMPARE(product.connectTimeout, 10000ms);
+        QCOMPARE(product.probeHeadLimit, 8000ms);
+        QCOMPARE(product.stallLimit, 30000ms);
+        QVERIFY(product.caBundle.isEmpty());
+        QVERIFY(product.connectTo.isEmpty());
+    }
+
+    void downloadStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("bodySize");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200 counts the body") << 200 << 100000 << "";
+        QTest::newRow("299 counts the body") << 299 << 10 << "";
+        QTest::newRow("204 without body") << 204 << 0 << "";
+        QTest::newRow("300") << 300 << 10 << "Download failed: 300";
+        QTest::newRow("404") << 404 << 10 << "Download failed: 404";
+        QTest::newRow("503") << 503 << 5000 << "Download failed: 503";
+    }
+    void downloadStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(int, bodySize);
+        QFETCH(QString, error);
+        ScriptedServer server;
+        server.handler = [&](auto exchange) { exchange->respond(status, pattern(bodySize)); };
+        IoSpeedTestClient client(fastOptions());
+        QList<std::int64_t> progress;
+        const QUrl uri = server.url("/__down?bytes=" + QString::number(bodySize));
+        const auto outcome = run(client.downloadBytes(uri, [&](std::int64_t total) { progress.append(total); }));
+
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests()[0].header("cache-control"), QByteArray("no-store"));
+        QCOMPARE(server.requests()[0].method, QByteArray("GET"));
+        // Counted bytes are the bytes on the wire: nothing asks for compression.
+        QVERIFY(server.requests()[0].header("accept-encoding").isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(outcome.value.value(), std::int64_t(bodySize));
+            if (bodySize == 0) {
+                QVERIFY(progress.isEmpty());
+            } else {
+                QCOMPARE(progress.last(), std::int64_t(bodySize));
+                QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+            }
+        } else {
+            QCOMPARE(outcome.errorType, QString("http"));
+            QCOMPARE(outcome.error, error);
+            QCOMPARE(outcome.errorUri, uri);
+            QVERIFY(progress.isEmpty()); // the body of a refused answer is not read
+        }
+    }
+
+    void probeStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200") << 200 << "";
+        QTest::newRow("404 counts") << 404 << "";
+        QTest::newRow("499 counts") << 499 << "";
+        QTest::newRow("500") << 500 << "Probe failed: 500";
+        QTest::newRow("503") << 503 << "Probe failed: 503";
+    }
+    void probeStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        ScriptedServer server;
+        server.handler = [&](auto exchange) {
+            QTimer::singleShot(30, [exchange, status] { exchange->respond(status, "x"); });
+        };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/favicon.ico");
+        const auto outcome = run(client.probeLatency(uri));
+        if (error.isEmpty()) {
+            QVERIFY2(outcome.value.value() >= 30.0, qPrintable(QString::number(*outcome.value)));
+            QVERIFY(*outcome.value < 5000.0);
+        } else {
+            QCOMPARE(outcome.error, error);
+            // The error carries the caller's address, without the cache stamp.
+            QCOMPARE(outcome.errorUri, uri);
+        }
+    }
+
+    void probeStampsTheQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("appended after bytes") << "bytes=1" << QStringList{"bytes", "vynCache"};
+        QTest::newRow("no query") << "" << QStringList{"vynCache"};
+        QTest::newRow("replaced in its place")
+            << "a=1&vynCache=5&b=2" << QStringList{"a", "vynCache", "b"};
+    }
+    void probeStampsTheQuery()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, keys);
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(200); };
+        IoSpeedTestClient client(fastOptions());
+        const auto before = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        run(client.probeLatency(server.url("/__down" + (query.isEmpty() ? QString() : "?" + query))));
+        QCOMPARE(server.requests().size(), 1);
+        const QUrlQuery sent(server.requests()[0].url());
+        QStringList sentKeys;
+        for (const auto &[key, value] : sent.queryItems()) {
+            sentKeys.append(key);
+        }
+        QCOMPARE(sentKeys, keys);
+        if (query.startsWith("bytes")) {
+            QCOMPARE(sent.queryItemValue("bytes"), QString("1"));
+        }
+        const qint64 stamp = sent.queryItemValue("vynCache").toLongLong();
+        QVERIFY2(stamp >= before && stamp < before + 60'000'000, qPrintable(sent.queryItemValue("vynCache")));
+        QCOMPARE(server.requests()[0].header("cache-control"), QByteArray("no-store"));
+    }
+
+    void probeGivesUpOnAMissingHeadWhileADownloadWaits()
+    {
+        ScriptedServer server;
+        server.handler = [](auto) {}; // never answers
+        IoSpeedTestClient client(fastOptions());
+
+        bool downloadEnded = false;
+        QString downloadError;
+        auto download = [&]() -> QCoro::Task<> {
+            try {
+                co_await client.downloadBytes(server.url("/__down?bytes=10"));
+            } catch (const TimeoutError &) {
+                downloadError = "timeout";
+            } catch (const std::exception &) {
+                downloadError = "other";
+            }
+            downloadEnded = true;
+        };
+        auto pending = download();
+
+        QElapsedTimer timer;
+        timer.start();
+        const auto probe = run(client.probeLatency(server.url("/favicon.ico")));
+        QCOMPARE(probe.errorType, QString("timeout"));
+        QVERIFY(timer.elapsed() >= 400);
+        QVERIFY(!downloadEnded); // the download has no limit of its own on the head
+
+        // ... until its connection has carried nothing for the stall limit.
+        QTRY_VERIFY_WITH_TIMEOUT(downloadEnded, 5000);
+        QCOMPARE(downloadError, QString("timeout"));
+        QVERIFY(timer.elapsed() >= 1500);
+    }
+
+    void probeHeadLimitIsEightSeconds()
+    {
+        ScriptedServer server;
+        server.handler = [](auto) {};
+        IoSpeedTestClient client(ClientOptions{});
+        QElapsedTimer timer;
+        timer.start();
+        const auto probe = run(client.probeLatency(server.url("/favicon.ico")));
+        QCOMPARE(probe.errorType, QString("timeout"));
+        QVERIFY2(timer.elapsed() >= 8000 && timer.elapsed() < 9500, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void slowButMovingTransferIsNeverCut()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            exchange->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n");
+            auto *drip = new QTimer;
+            QObject::connect(drip, &QTimer::timeout, drip, [exchange, drip, sent = 0]() mutable {
+                exchange->sendRaw("x");
+                if (++sent == 8) {
+                    drip->deleteLater();
+                }
+            });
+            drip->start(400); // 3.2 s in all, each gap well inside the 1.5 s limit
+        };
+        IoSpeedTestClient client(fastOptions());
+        const auto outcome = run(client.downloadBytes(server.url("/__down?bytes=8")));
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(outcome.value.value(), std::int64_t(8));
+    }
+
+    void stalledBodyFails()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            exchange->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + QByteArray(100, 'x'));
+        };
+        IoSpeedTestClient client(fastOptions());
+        std::int64_t seen = 0;
+        const auto outcome =
+            run(client.downloadBytes(server.url("/__down?bytes=1000"), [&](std::int64_t total) { seen = total; }));
+        QCOMPARE(outcome.errorType, QString("timeout"));
+        QCOMPARE(seen, std::int64_t(100));
+    }
+
+    void uploadHandsOverSlices()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(200, "ok"); };
+        IoSpeedTestClient client(fastOptions());
+        QByteArray payload(8'388'608, Qt::Uninitialized);
+        for (qsizetype i = 0; i < payload.size(); ++i) {
+            payload[i] = char(i % 7 + 11);
+        }
+        QList<std::int64_t> progress;
+        const auto outcome = run(client.uploadBytes(server.url("/__up?cacheBust=1&lane=0"), payload,
+                                                    [&](std::int64_t sent) { progress.append(sent); }));
+        QCOMPARE(outcome.value.value(), std::int64_t(8'388'608));
+        QCOMPARE(progress.size(), 128);
+        for (int i = 0; i < progress.size(); ++i) {
+            QCOMPARE(progress[i], std::int64_t(65'536) * (i + 1));
+        }
+        const ReceivedRequest &request = server.requests().value(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.bodyBytes, qint64(8'388'608));
+        QCOMPARE(request.bodyStart, payload.left(64));
+        QCOMPARE(request.header("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(request.header("content-length"), QByteArray("8388608"));
+        QVERIFY(request.header("expect").isEmpty());
+    }
+
+    void uploadSlicesEndWithTheRest()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(201); };
+        IoSpeedTestClient client(fastOptions());
+        QList<std::int64_t> progress;
+        const auto outcome = run(client.uploadBytes(server.url("/__up"), QByteArray(65'536 * 2 + 10, 'a'),
+                                                    [&](std::int64_t sent) { progress.append(sent); }));
+        QCOMPARE(outcome.value.value(), std::int64_t(131'082));
+        QCOMPARE(progress, (QList<std::int64_t>{65'536, 131'072, 131'082}));
+
+        progress.clear();
+        const auto empty = run(client.uploadBytes(server.url("/__up"), QByteArray(),
+                                                  [&](std::int64_t sent) { progress.append(sent); }));
+        QCOMPARE(empty.value.value(), std::int64_t(0));
+        QVERIFY(progress.isEmpty());
+    }
+
+    void uploadRefused()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(403, "no"); };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/__up?lane=1");
+        const auto outcome = run(client.uploadBytes(uri, QByteArray(100'000, 'a'), [](std::int64_t) {}));
+        QCOMPARE(outcome.errorType, QString("http"));
+        QCOMPARE(outcome.error, QString("Upload failed: 403"));
+        QCOMPARE(outcome.errorUri, uri);
+    }
+
+    void brokenAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("resetAfter");
+        QTest::newRow("reset mid-body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + QByteArray(5000, 'x')) << true;
+        QTest::newRow("closed before the announced length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\nabc") << true;
+        QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\n") << true;
+        QTest::newRow("closed without answer") << QByteArray() << true;
+    }
+    void brokenAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        ScriptedServer server;
+        server.handler = [&](auto exchange) {
+            exchange->sendRaw(answer);
+            QTimer::singleShot(50, [exchange] { exchange->abort(); });
+        };
+        IoSpeedTestClient client(fastOptions());
+        const auto outcome = run(client.downloadBytes(server.url("/__down?bytes=100000")));
+        QCOMPARE(outcome.errorType, QString("transport"));
+        QVERIFY(!outcome.error.isEmpty());
+
+        // The client keeps working after any failure.
+        server.handler = [](auto exchange) { exchange->respond(200, "fine"); };
+        QCOMPARE(run(client.downloadBytes(server.url("/__down?bytes=4"))).value.value(), std::int64_t(4));
+    }
+
+    void refusedPort()
+    {
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = probe.serverPort();
+        }
+        IoSpeedTestClient client(fastOptions());
+        const auto outcome = run(client.downloadBytes(QUrl(QString("http://127.0.0.1:%1/__down").arg(port))));
+        QCOMPARE(outcome.errorType, QString("transport"));
+    }
+
+    void parallelRequestsGetConnectionsOfTheirOwnAndIdleOnesAreReused()
+    {
+        ScriptedServer server;
+        int waiting = 0;
+        QList<std::shared_ptr<Exchange>> held;
+        // Answer only once all eight are in, so no request can ride on a
+        // connection another one has finished with.
+        server.handler = [&](auto exchange) {
+            if (exchange->request().target.startsWith("/later")) {
+                exchange->respond(200, "z");
+                return;
+            }
+            held.append(exchange);
+            if (++waiting == 8) {
+                for (const auto &e : held) {
+                    e->respond(200, QByteArray(200'000, 'y'));
+                }
+            }
+        };
+        IoSpeedTestClient client(fastOptions());
+        auto lanes = [&]() -> QCoro::Task<std::int64_t> {
+            std::vector<QCoro::Task<std::int64_t>> tasks;
+            for (int lane = 0; lane < 8; ++lane) {
+                tasks.push_back(client.downloadBytes(server.url(QString("/__down?lane=%1").arg(lane))));
+            }
+            std::int64_t sum = 0;
+            for (auto &task : tasks) {
+                sum += co_await task;
+            }
+            co_return sum;
+        };
+        QCOMPARE(await(lanes()), std::int64_t(8 * 200'000));
+        QCOMPARE(server.connections(), 8);
+        QSet<int> used;
+        for (const auto &request : server.requests()) {
+            used.insert(request.connection);
+        }
+        QCOMPARE(used.size(), 8);
+
+        QCOMPARE(run(client.downloadBytes(server.url("/later"))).value.value(), std::int64_t(1));
+        QCOMPARE(server.connections(), 8);
+        QVERIFY(server.requests().last().connection <= 8);
+    }
+
+    void certificateMustBeTrusted()
+    {
+        ScriptedServer server;
+        QVERIFY(server.enableTls("speed.cloudflare.com"));
+        server.handler = [](auto exchange) { exchange->respond(200, "secure"); };
+        const QUrl publicUrl("https://speed.cloudflare.com/__down?bytes=6");
+        const QString route = QString("speed.cloudflare.com:443:127.0.0.1:%1").arg(server.port());
+
+        ClientOptions untrusted = fastOptions();
+        untrusted.connectTo = {route};
+        IoSpeedTestClient refusing(untrusted);
+        const auto refused = run(refusing.downloadBytes(publicUrl));
+        QCOMPARE(refused.errorType, QString("transport"));
+        QVERIFY(server.requests().isEmpty());
+
+        ClientOptions trusted = untrusted;
+        trusted.caBundle = server.certificateFile();
+        IoSpeedTestClient trusting(trusted);
+        QCOMPARE(run(trusting.downloadBytes(publicUrl)).value.value(), std::int64_t(6));
+
+        // The name must match the certificate even when the CA is trusted.
+        ClientOptions wrongHost = trusted;
+        wrongHost.connectTo = {QString("www.google.com:443:127.0.0.1:%1").arg(server.port())};
+        IoSpeedTestClient strict(wrongHost);
+        QCOMPARE(run(strict.downloadBytes(QUrl("https://www.google.com/favicon.ico"))).errorType,
+                 QString("transport"));
+    }
+
+    void redirectsStayOnHttps()
+    {
+        ScriptedServer server;
+        QVERIFY(server.enableTls("speed.cloudflare.com"));
+        server.handler = [](auto exchange) {
+            const QByteArray target = exchange->request().target;
+            if (target == "/to-https") {
+                exchange->respond(302, {}, {"Location: https://speed.cloudflare.com/final"});
+            } else if (target == "/to-http") {
+                exchange->respond(302, {}, {"Location: http://speed.cloudflare.com/final"});
+            } else {
+                exchange->respond(200, "final!");
+            }
+        };
+        ClientOptions options = fastOptions();
+        options.caBundle = server.certificateFile();
+        options.connectTo = {QString("speed.cloudflare.com:443:127.0.0.1:%1").arg(server.port())};
+        IoSpeedTestClient client(options);
+        QCOMPARE(run(client.downloadBytes(QUrl("https://speed.cloudflare.com/to-https"))).value.value(),
+                 std::int64_t(6));
+        QCOMPARE(run(client.downloadBytes(QUrl("https://speed.cloudflare.com/to-http"))).errorType,
+                 QString("transport"));
+    }
+
+    void textBodiesAreCapped()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            const bool big = exchange->request().target == "/big";
+            exchange->respond(200, QByteArray(big ? 2'000'000 : 1000, 'j'),
+                              {"X-Meta: one", "X-Meta: two"});
+        };
+        CurlMulti http(fastOptions());
+        HttpRequest small;
+        small.url = server.url("/small");
+        small.keepBody = true;
+        const HttpResponse response = await(http.perform(small));
+        QCOMPARE(response.body.size(), 1000);
+        // Repeated headers are all kept, in order, so duplicates can be told.
+        QList<QByteArray> metas;
+        for (const auto &[name, value] : response.headers) {
+            if (name == "x-meta") {
+                metas.append(value);
+            }
+        }
+        QCOMPARE(metas, (QList<QByteArray>{"one", "two"}));
+
+        HttpRequest big = small;
+        big.url = server.url("/big");
+        bool failed = false;
+        try {
+            await(http.perform(big));
+        } catch (const TransportError &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+
+    void closingTheClientEndsPendingRequests()
+    {
+        ScriptedServer server;
+        server.handler = [](auto) {};
+        auto client = std::make_unique<IoSpeedTestClient>(fastOptions());
+        QString ended;
+        auto download = [&]() -> QCoro::Task<> {
+            try {
+                co_await client->downloadBytes(server.url("/__down"));
+                ended = "value";
+            } catch (const TransportError &) {
+                ended = "transport";
+            }
+        };
+        auto pending = download();
+        QTRY_COMPARE(server.requests().size(), 1);
+        client.reset();
+        QTRY_COMPARE(ended, QString("transport"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpeedTestClient)
+#include "test_speed_test_client.moc"
