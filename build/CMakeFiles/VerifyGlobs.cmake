@@ -78,6 +78,7 @@ endif()
 # VYN_SOURCES at CMakeLists.txt:28 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/identity/*.cpp")
 set(OLD_GLOB
+  "/work/main/src/identity/identity_parsing.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -87,6 +88,7 @@ endif()
 # VYN_SOURCES at CMakeLists.txt:28 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/src/identity/*.h")
 set(OLD_GLOB
+  "/work/main/src/identity/identity_parsing.h"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -155,7 +157,9 @@ set(OLD_GLOB
   "/work/main/tests/core/test_app_fonts.cpp"
   "/work/main/tests/core/test_number_text.cpp"
   "/work/main/tests/core/test_records.cpp"
+  "/work/main/tests/engine/test_identity_lookup.cpp"
   "/work/main/tests/engine/test_speed_test_client.cpp"
+  "/work/main/tests/identity/test_identity_parsing.cpp"
   "/work/main/tests/profiles/test_mode_catalogue.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")

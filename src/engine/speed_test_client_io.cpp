@@ -1,5 +1,7 @@
 #include "engine/speed_test_client_io.h"
 
+#include "identity/identity_parsing.h"
+
 #include <QElapsedTimer>
 #include <QUrlQuery>
 
@@ -97,9 +99,81 @@ QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
 
 QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
 {
-    // The lookup chain is not wired yet; until it is, nothing is known.
-    Q_UNUSED(uri);
-    co_return offlineIdentity;
+    HttpRequest request;
+    request.url = uri;
+    request.headers = {noStore};
+    // The body is discarded, but a server that never ends it must not hold
+    // the start of a run: it is read only up to the text limit.
+    request.keepBody = true;
+    std::optional<NetworkIdentity> identity;
+    try {
+        const HttpResponse response = co_await http_.perform(std::move(request));
+        if (isSuccess(response.status)) {
+            identity = identityFromHeaders(response.headers);
+        }
+    } catch (const std::exception &) {
+    }
+    if (!identity) {
+        co_return offlineIdentity;
+    }
+    co_return co_await withProvider(*identity);
+}
+
+QCoro::Task<std::optional<QByteArray>> IoSpeedTestClient::lookup(QUrl url)
+{
+    HttpRequest request;
+    request.url = std::move(url);
+    request.keepBody = true;
+    request.totalLimit = http_.options().lookupLimit;
+    try {
+        const HttpResponse response = co_await http_.perform(std::move(request));
+        if (isSuccess(response.status)) {
+            co_return response.body;
+        }
+    } catch (const std::exception &) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::withProvider(NetworkIdentity identity)
+{
+    if (!identity.ip() || identity.ip()->isEmpty()) {
+        co_return identity;
+    }
+    const NetworkIdentity located = co_await providerFromIpLocation(identity);
+    if (located.provider()) {
+        co_return located;
+    }
+    const auto body = co_await lookup(ipInformationUrl(*identity.ip()));
+    if (!body) {
+        co_return identity;
+    }
+    co_return applyIpInformation(*body, identity).value_or(identity);
+}
+
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::providerFromIpLocation(NetworkIdentity identity)
+{
+    const auto body = co_await lookup(ipLocationUrl(*identity.ip()));
+    if (!body) {
+        co_return identity;
+    }
+    const auto answer = parseIpLocation(*body);
+    if (!answer) {
+        co_return identity;
+    }
+    const std::optional<bool> verdict = co_await lookupProxy(*identity.ip());
+    co_return NetworkIdentity(identity.online(), identity.ip(), identity.city(),
+                              answer->countryCode ? answer->countryCode : identity.country(), identity.asn(),
+                              answer->provider, verdict);
+}
+
+QCoro::Task<std::optional<bool>> IoSpeedTestClient::lookupProxy(QString ip)
+{
+    const auto body = co_await lookup(proxyCheckUrl(ip));
+    if (!body) {
+        co_return std::nullopt;
+    }
+    co_return parseProxyVerdict(*body);
 }
 
 std::unique_ptr<SpeedTestClient> createSpeedTestClient()

@@ -20,5 +20,13 @@ public:
     static QUrl withCacheStamp(const QUrl &uri, std::int64_t stamp);
 
 private:
+    // The steps of the identity lookup; each ends with the best identity
+    // known so far and never fails.
+    QCoro::Task<NetworkIdentity> withProvider(NetworkIdentity identity);
+    QCoro::Task<NetworkIdentity> providerFromIpLocation(NetworkIdentity identity);
+    QCoro::Task<std::optional<bool>> lookupProxy(QString ip);
+    // The body of a lookup service's 2xx answer; empty on any failure.
+    QCoro::Task<std::optional<QByteArray>> lookup(QUrl url);
+
     CurlMulti http_;
 };

@@ -424,7 +424,7 @@ private Q_SLOTS:
     void certificateMustBeTrusted()
     {
         ScriptedServer server;
-        QVERIFY(server.enableTls("speed.cloudflare.com"));
+        QVERIFY(server.enableTls({"speed.cloudflare.com"}));
         server.handler = [](auto exchange) { exchange->respond(200, "secure"); };
         const QUrl publicUrl("https://speed.cloudflare.com/__down?bytes=6");
         const QString route = QString("speed.cloudflare.com:443:127.0.0.1:%1").arg(server.port());
@@ -452,7 +452,7 @@ private Q_SLOTS:
     void redirectsStayOnHttps()
     {
         ScriptedServer server;
-        QVERIFY(server.enableTls("speed.cloudflare.com"));
+        QVERIFY(server.enableTls({"speed.cloudflare.com"}));
         server.handler = [](auto exchange) {
             const QByteArray target = exchange->request().target;
             if (target == "/to-https") {

@@ -103,8 +103,12 @@ ScriptedServer::~ScriptedServer()
     }
 }
 
-bool ScriptedServer::enableTls(const QString &host)
+bool ScriptedServer::enableTls(const QStringList &hosts)
 {
+    QStringList names;
+    for (const QString &host : hosts) {
+        names.append("DNS:" + host);
+    }
     QTemporaryDir dir;
     dir.setAutoRemove(false);
     dir_ = dir.path();
@@ -112,8 +116,8 @@ bool ScriptedServer::enableTls(const QString &host)
     keyFile_ = dir_ + "/key.pem";
     const int rc = QProcess::execute(
         "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                    keyFile_, "-out", certFile_, "-days", "2", "-subj", "/CN=" + host, "-addext",
-                    "subjectAltName=DNS:" + host, "-addext", "basicConstraints=critical,CA:TRUE"});
+                    keyFile_, "-out", certFile_, "-days", "2", "-subj", "/CN=" + hosts.value(0), "-addext",
+                    "subjectAltName=" + names.join(','), "-addext", "basicConstraints=critical,CA:TRUE"});
     if (rc != 0) {
         return false;
     }
@@ -131,6 +135,15 @@ bool ScriptedServer::enableTls(const QString &host)
     listen(ssl);
     tls_ = true;
     return true;
+}
+
+ClientOptions ScriptedServer::routeTo(const QStringList &hosts, ClientOptions options) const
+{
+    options.caBundle = certFile_;
+    for (const QString &host : hosts) {
+        options.connectTo.append(QString("%1:443:127.0.0.1:%2").arg(host).arg(port()));
+    }
+    return options;
 }
 
 QUrl ScriptedServer::url(const QString &pathAndQuery) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/speed_test_client.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -56,9 +58,12 @@ public:
     explicit ScriptedServer(QObject *parent = nullptr);
     ~ScriptedServer() override;
 
-    // Serves TLS with a fresh self-signed certificate for `host`; the PEM
+    // Serves TLS with a fresh self-signed certificate for `hosts`; the PEM
     // file of that certificate can be trusted by the client under test.
-    bool enableTls(const QString &host);
+    bool enableTls(const QStringList &hosts);
+    // Client options that trust this server and send each of `hosts`, on
+    // port 443, to it.
+    ClientOptions routeTo(const QStringList &hosts, ClientOptions options = {}) const;
     QString certificateFile() const { return certFile_; }
 
     quint16 port() const { return server_->serverPort(); }

@@ -589,6 +589,8 @@ vyn_autogen/timestamp: \
   /work/main/src/engine/speed_test_client.h \
   /work/main/src/engine/speed_test_client_io.cpp \
   /work/main/src/engine/speed_test_client_io.h \
+  /work/main/src/identity/identity_parsing.cpp \
+  /work/main/src/identity/identity_parsing.h \
   /work/main/src/profiles/mode_catalogue.cpp \
   /work/main/src/profiles/mode_catalogue.h \
   /usr/bin/cmake

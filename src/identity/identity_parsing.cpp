@@ -1,0 +1,191 @@
+#include "identity/identity_parsing.h"
+
+#include "engine/endpoints.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+// The single value of a header, or empty when absent; nullopt in `twice`
+// when it occurs more than once.
+std::optional<QString> single(const HeaderList &headers, const char *name, bool &twice)
+{
+    std::optional<QString> value;
+    for (const auto &[key, raw] : headers) {
+        if (key == name) {
+            if (value) {
+                twice = true;
+                return std::nullopt;
+            }
+            value = QString::fromUtf8(raw);
+        }
+    }
+    return value;
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(body);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray &body)
+{
+    if (!decodeUtf8(body)) {
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+bool present(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return !value.isUndefined() && !value.isNull();
+}
+
+// A JSON string unchanged; any other value in its JSON text form.
+QString asText(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15) {
+            return QString::number(static_cast<qint64>(number));
+        }
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+std::optional<QString> textOf(const QJsonObject &object, const char *key)
+{
+    if (!present(object, key)) {
+        return std::nullopt;
+    }
+    return asText(object.value(QLatin1String(key)));
+}
+
+QUrl lookupUrl(const QString &host, const QByteArray &prefix, const QString &ip)
+{
+    return QUrl::fromEncoded("https://" + host.toLatin1() + prefix + encodeIpComponent(ip), QUrl::StrictMode);
+}
+
+} // namespace
+
+std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers)
+{
+    bool twice = false;
+    const auto ip = single(headers, "cf-meta-ip", twice);
+    const auto city = single(headers, "cf-meta-city", twice);
+    const auto country = single(headers, "cf-meta-country", twice);
+    auto asn = single(headers, "cf-meta-asn", twice);
+    if (!twice && !asn) {
+        asn = single(headers, "asn", twice);
+    }
+    if (twice) {
+        return std::nullopt;
+    }
+    return NetworkIdentity(true, ip, city, country, asn);
+}
+
+QByteArray encodeIpComponent(const QString &ip)
+{
+    return QUrl::toPercentEncoding(ip, QByteArrayLiteral(":"));
+}
+
+QUrl ipLocationUrl(const QString &ip)
+{
+    return lookupUrl(hosts::ipLocation, "/?ip=", ip);
+}
+
+QUrl proxyCheckUrl(const QString &ip)
+{
+    return lookupUrl(hosts::proxyCheck, "/lookup/", ip);
+}
+
+QUrl ipInformationUrl(const QString &ip)
+{
+    return lookupUrl(hosts::ipInformation, "/", ip);
+}
+
+std::optional<IpLocationAnswer> parseIpLocation(const QByteArray &body)
+{
+    const auto object = jsonObject(body);
+    if (!object) {
+        return std::nullopt;
+    }
+    const QJsonValue code = object->value(QLatin1String("response_code"));
+    if (!code.isString() || code.toString() != QLatin1String("200")) {
+        return std::nullopt;
+    }
+    return IpLocationAnswer{textOf(*object, "country_code2"), textOf(*object, "isp")};
+}
+
+std::optional<bool> parseProxyVerdict(const QByteArray &body)
+{
+    const auto text = decodeUtf8(body);
+    if (!text) {
+        return std::nullopt;
+    }
+    const QString verdict = text->trimmed().toUpper();
+    if (verdict == QLatin1String("Y")) {
+        return true;
+    }
+    if (verdict == QLatin1String("N")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<NetworkIdentity> applyIpInformation(const QByteArray &body, const NetworkIdentity &identity)
+{
+    const auto object = jsonObject(body);
+    if (!object) {
+        return std::nullopt;
+    }
+    const QJsonValue success = object->value(QLatin1String("success"));
+    if (success.isBool() && !success.toBool()) {
+        return std::nullopt;
+    }
+    std::optional<QString> provider;
+    std::optional<QString> asn = identity.asn();
+    const QJsonValue connection = object->value(QLatin1String("connection"));
+    if (connection.isObject()) {
+        const QJsonObject details = connection.toObject();
+        provider = textOf(details, "isp");
+        if (!provider) {
+            provider = textOf(details, "org");
+        }
+        asn = textOf(details, "asn");
+    }
+    auto city = textOf(*object, "city");
+    auto country = textOf(*object, "country_code");
+    return NetworkIdentity(identity.online(), identity.ip(), city ? city : identity.city(),
+                           country ? country : identity.country(), asn, provider, identity.isProxy());
+}
