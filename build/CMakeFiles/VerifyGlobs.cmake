@@ -5,6 +5,7 @@ cmake_policy(SET CMP0009 NEW)
 # VYN_TEST_SUPPORT at tests/CMakeLists.txt:3 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/support/*.cpp")
 set(OLD_GLOB
+  "/work/main/tests/support/refserver.cpp"
   "/work/main/tests/support/scripted_server.cpp"
   "/work/main/tests/support/support.cpp"
   )
@@ -17,6 +18,7 @@ endif()
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/support/*.h")
 set(OLD_GLOB
   "/work/main/tests/support/await.h"
+  "/work/main/tests/support/refserver.h"
   "/work/main/tests/support/scripted_server.h"
   "/work/main/tests/support/support.h"
   )
@@ -160,6 +162,7 @@ set(OLD_GLOB
   "/work/main/tests/engine/test_identity_lookup.cpp"
   "/work/main/tests/engine/test_speed_test_client.cpp"
   "/work/main/tests/identity/test_identity_parsing.cpp"
+  "/work/main/tests/integration/test_client_refserver.cpp"
   "/work/main/tests/profiles/test_mode_catalogue.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")

@@ -401,6 +401,8 @@ tests/vyn_test_support_autogen/timestamp: \
   /work/main/src/engine/speed_test_client.h \
   /work/main/tests/CMakeLists.txt \
   /work/main/tests/support/await.h \
+  /work/main/tests/support/refserver.cpp \
+  /work/main/tests/support/refserver.h \
   /work/main/tests/support/scripted_server.cpp \
   /work/main/tests/support/scripted_server.h \
   /work/main/tests/support/support.cpp \

@@ -1,0 +1,282 @@
+#!/usr/bin/python3
+"""The reference service: nginx on 127.0.0.1 standing in for every public
+service the app talks to, over TLS with a CA made for the run.
+
+    refserver.py start DIR   generate the CA, certificate and data, start nginx
+    refserver.py stop DIR    stop it and wait until no worker is left
+
+`start` writes DIR/ca.pem (the CA to trust) and DIR/ports.json, which maps
+each profile to its port. Every profile serves every public host name; the
+tests choose a profile per host through the client's connect-to option.
+Profiles: "normal" answers as the real services do; the others each carry one
+fault (a status, a stall, a duplicated header, a slow drip, a delay).
+"""
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+SPEED = "speed.cloudflare.com"
+GOOGLE = "www.google.com"
+TARGETS = ["www.pubg.com", "store.steampowered.com", "playvalorant.com", "www.youtube.com",
+           "kick.com", "www.twitch.tv", "one.one.one.one"]
+IP_LOCATION = "api.iplocation.net"
+PROXY_CHECK = "blackbox.ipinfo.app"
+IP_INFORMATION = "ipwho.is"
+ALL_HOSTS = [SPEED, GOOGLE] + TARGETS + [IP_LOCATION, PROXY_CHECK, IP_INFORMATION]
+
+# Sizes /__down answers with exactly that many bytes.
+DOWN_SIZES = [0, 1, 1000, 1000000, 10000000, 25000000, 50000000]
+
+IDENTITY = {"ip": "203.0.113.7", "city": "Riyadh", "country": "SA", "asn": "25019"}
+IP_LOCATION_ANSWER = '{"response_code":"200","country_code2":"SA","isp":"Reference ISP"}'
+IP_INFORMATION_ANSWER = ('{"success":true,"city":"Riyadh","country_code":"SA",'
+                         '"connection":{"isp":"Reference Info ISP","asn":25019}}')
+
+PROFILES = ["normal", "ping404", "down503", "up500", "target503", "stallhead", "stallbody",
+            "dupheader", "drip", "delay20", "lookup_proxy_yes"]
+
+
+def free_ports(count):
+    sockets, ports = [], []
+    for _ in range(count):
+        s = socket.socket()
+        s.bind(("127.0.0.1", 0))
+        sockets.append(s)
+        ports.append(s.getsockname()[1])
+    for s in sockets:
+        s.close()
+    return ports
+
+
+def run(*args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_certificates(d):
+    ca_key, ca_pem = os.path.join(d, "ca.key"), os.path.join(d, "ca.pem")
+    run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", ca_key, "-out", ca_pem, "-days", "2", "-subj", "/CN=VYN reference test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    key, csr, pem = (os.path.join(d, n) for n in ("server.key", "server.csr", "server.pem"))
+    run("openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        "-keyout", key, "-out", csr, "-subj", "/CN=" + SPEED)
+    ext = os.path.join(d, "server.ext")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=" + ",".join("DNS:" + h for h in ALL_HOSTS) + "\n")
+        f.write("basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial",
+        "-out", pem, "-days", "2", "-extfile", ext)
+
+
+def make_data(d):
+    data = os.path.join(d, "data")
+    os.makedirs(data, exist_ok=True)
+    for size in DOWN_SIZES:
+        path = os.path.join(data, "down-%d.bin" % size)
+        with open(path, "wb") as f:
+            f.truncate(size)
+    with open(os.path.join(data, "favicon.ico"), "wb") as f:
+        f.write(bytes(range(256)) * 4)
+
+
+def identity_headers(profile):
+    lines = ['add_header cf-meta-ip "%s" always;' % IDENTITY["ip"],
+             'add_header cf-meta-city "%s" always;' % IDENTITY["city"],
+             'add_header cf-meta-country "%s" always;' % IDENTITY["country"],
+             'add_header cf-meta-asn "%s" always;' % IDENTITY["asn"]]
+    if profile == "dupheader":
+        lines.append('add_header cf-meta-ip "198.51.100.9" always;')
+    return "\n        ".join(lines)
+
+
+def speed_locations(profile):
+    down_body = "try_files /down-$down_size.bin =404;"
+    if profile == "down503":
+        down_body = "return 503;"
+    elif profile == "stallhead":
+        down_body = "echo_sleep 3600; echo ok;"
+    elif profile == "stallbody":
+        down_body = "echo_duplicate 1000 x; echo_flush; echo_sleep 3600; echo done;"
+    elif profile == "drip":
+        down_body = " ".join(["echo -n x; echo_flush; echo_sleep 0.3;"] * 10)
+    elif profile == "delay20":
+        down_body = "echo_sleep 0.02; echo -n x;"
+    ping = ""
+    if profile == "ping404":
+        ping = 'if ($args ~ "(^|&)r=") { return 404; }'
+    up_body = "echo_read_request_body; echo -n ok;"
+    if profile == "up500":
+        up_body = "return 500;"
+    elif profile == "stallhead":
+        up_body = "echo_read_request_body; echo_sleep 3600; echo ok;"
+    return """
+    location = /__down {
+        default_type application/octet-stream;
+        %s
+        %s
+        %s
+    }
+    location = /__up {
+        client_max_body_size 64m;
+        client_body_buffer_size 16m;
+        default_type text/plain;
+        %s
+    }
+    location / { return 404; }
+""" % (identity_headers(profile), ping, down_body, up_body)
+
+
+def favicon_locations(profile):
+    body = "try_files /favicon.ico =404;"
+    if profile in ("target503", "down503"):
+        body = "return 503;"
+    elif profile == "stallhead":
+        body = "echo_sleep 3600; echo ok;"
+    return """
+    location = /favicon.ico {
+        default_type image/x-icon;
+        %s
+    }
+    location / { return 404; }
+""" % body
+
+
+def lookup_locations(host, profile):
+    if profile == "stallhead":
+        return "    location / { echo_sleep 3600; echo x; }\n"
+    if profile in ("down503", "target503"):
+        return "    location / { return 503; }\n"
+    if host == IP_LOCATION:
+        body = "default_type application/json; return 200 '%s';" % IP_LOCATION_ANSWER
+    elif host == PROXY_CHECK:
+        body = "default_type text/plain; return 200 '%s';" % ("Y" if profile == "lookup_proxy_yes" else "N")
+    else:
+        body = "default_type application/json; return 200 '%s';" % IP_INFORMATION_ANSWER
+    return "    location / { %s }\n" % body
+
+
+def server_block(port, host, profile, d):
+    if host == SPEED:
+        locations = speed_locations(profile)
+    elif host in [GOOGLE] + TARGETS:
+        locations = favicon_locations(profile)
+    else:
+        locations = lookup_locations(host, profile)
+    return """
+server {
+    listen 127.0.0.1:%d ssl;
+    server_name %s;
+    ssl_certificate %s/server.pem;
+    ssl_certificate_key %s/server.key;
+    root %s/data;
+%s}
+""" % (port, host, d, d, d, locations)
+
+
+def write_config(d, ports):
+    blocks = []
+    for profile in PROFILES:
+        for host in ALL_HOSTS:
+            blocks.append(server_block(ports[profile], host, profile, d))
+    conf = """
+load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
+worker_processes 2;
+pid %(d)s/nginx.pid;
+error_log %(d)s/error.log warn;
+daemon on;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    server_tokens off;
+    keepalive_requests 100000;
+    keepalive_timeout 120s;
+    client_body_temp_path %(d)s/tmp/body;
+    proxy_temp_path %(d)s/tmp/proxy;
+    fastcgi_temp_path %(d)s/tmp/fastcgi;
+    uwsgi_temp_path %(d)s/tmp/uwsgi;
+    scgi_temp_path %(d)s/tmp/scgi;
+    ssl_protocols TLSv1.2 TLSv1.3;
+    ssl_session_cache shared:refssl:1m;
+    map $arg_bytes $down_size { "~^[0-9]{1,9}$" $arg_bytes; default "none"; }
+%(blocks)s
+}
+""" % {"d": d, "blocks": "".join(blocks)}
+    if os.geteuid() == 0:
+        conf = "user root root;\n" + conf
+    with open(os.path.join(d, "nginx.conf"), "w") as f:
+        f.write(conf)
+
+
+def wait_listening(ports, seconds=10):
+    deadline = time.time() + seconds
+    for port in ports:
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.time() > deadline:
+                    raise SystemExit("refserver: nginx did not start listening on %d" % port)
+                time.sleep(0.05)
+
+
+def start(d):
+    d = os.path.abspath(d)
+    stop(d)
+    os.makedirs(os.path.join(d, "tmp"), exist_ok=True)
+    make_certificates(d)
+    make_data(d)
+    ports = dict(zip(PROFILES, free_ports(len(PROFILES))))
+    write_config(d, ports)
+    result = subprocess.run(["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf")],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stdout)
+        raise SystemExit("refserver: nginx failed to start")
+    wait_listening(ports.values())
+    with open(os.path.join(d, "ports.json"), "w") as f:
+        json.dump({"ports": ports, "hosts": ALL_HOSTS, "identity": IDENTITY,
+                   "ca": os.path.join(d, "ca.pem")}, f, indent=1)
+    print("refserver: listening on 127.0.0.1, profiles %s" % ports)
+
+
+def stop(d):
+    pid_file = os.path.join(os.path.abspath(d), "nginx.pid")
+    try:
+        with open(pid_file) as f:
+            pid = int(f.read().strip())
+    except (OSError, ValueError):
+        return
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.05)
+    else:
+        os.kill(pid, signal.SIGKILL)
+    # Workers leave with the master; make sure none lingers on our config.
+    subprocess.run(["pkill", "-KILL", "-f", "nginx: .*" + os.path.abspath(d)], stderr=subprocess.DEVNULL)
+    try:
+        os.unlink(pid_file)
+    except OSError:
+        pass
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
+        raise SystemExit(__doc__)
+    (start if sys.argv[1] == "start" else stop)(sys.argv[2])
+
+
+if __name__ == "__main__":
+    main()
