@@ -39,7 +39,8 @@ private Q_SLOTS:
     void targetsProbeTheirFavicons()
     {
         for (auto mode : {TestMode::gaming, TestMode::streaming}) {
-            for (const auto &target : modeInfo(mode).targets()) {
+            const TestModeInfo info = modeInfo(mode);
+            for (const auto &target : info.targets()) {
                 QCOMPARE(target.uri().path(), QString("/favicon.ico"));
                 QVERIFY(!target.uri().hasQuery());
             }
