@@ -65,6 +65,8 @@ void FakeClient::runNext()
         QTimer::singleShot(0, &context_, [this] { runNext(); });
     }
     wake.handle.resume();
+    if (afterEvent)
+        afterEvent();
 }
 
 FakeReply FakeClient::replyFor(const Request &request) const

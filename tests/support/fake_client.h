@@ -71,6 +71,8 @@ public:
     // Chooses the reply for each request; the default answers at once with
     // the full size and no progress.
     std::function<FakeReply(const Request &)> responder;
+    // Called after every event of the timeline has run, with the clock at its time.
+    std::function<void()> afterEvent;
     // The identity every lookup returns.
     NetworkIdentity identityAnswer = offlineIdentity;
 
