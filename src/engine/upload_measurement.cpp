@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -19,8 +20,16 @@ QByteArray makePayload(std::int64_t size)
 {
     QByteArray payload(qsizetype(size), Qt::Uninitialized);
     char *bytes = payload.data();
-    for (std::int64_t j = 0; j < size; ++j)
+    // The pattern repeats every 256 bytes: write one period, then keep
+    // doubling the filled part, so 40 MiB cost a handful of memcpy calls.
+    const std::int64_t period = std::min<std::int64_t>(size, 256);
+    for (std::int64_t j = 0; j < period; ++j)
         bytes[j] = char((j * 31 + 17) & 0xff);
+    for (std::int64_t filled = period; filled < size;) {
+        const std::int64_t chunk = std::min(filled, size - filled);
+        std::memcpy(bytes + filled, bytes, std::size_t(chunk));
+        filled += chunk;
+    }
     return payload;
 }
 

@@ -81,9 +81,28 @@ private Q_SLOTS:
         QCOMPARE(int(quint8(payload[position])), value);
     }
 
-    void emptyPayload()
+    // Every size, also those that end inside a period, holds the pattern
+    // from its first byte to its last.
+    void payloadOfAnySize_data()
     {
-        QVERIFY(makePayload(0).isEmpty());
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("empty") << qint64(0);
+        QTest::newRow("one byte") << qint64(1);
+        QTest::newRow("inside the first period") << qint64(100);
+        QTest::newRow("one period") << qint64(256);
+        QTest::newRow("ends inside a period") << qint64(256 * 5 + 37);
+        QTest::newRow("large lane") << qint64(10'485'760);
+    }
+
+    void payloadOfAnySize()
+    {
+        QFETCH(qint64, size);
+        const QByteArray payload = makePayload(size);
+        QCOMPARE(payload.size(), size);
+        for (qint64 j = 0; j < size; ++j) {
+            if (quint8(payload[j]) != quint8((j * 31 + 17) % 256))
+                QFAIL(qPrintable(QString("byte %1 is %2").arg(j).arg(quint8(payload[j]))));
+        }
     }
 
     void laneAddressReplacesTheWholeQuery()
