@@ -138,6 +138,26 @@ private Q_SLOTS:
         QVERIFY(f.state->liveMbps() > 0.0);
     }
 
+    // The setting is read once, when the measurement starts: turning it on
+    // while the first lane is being opened changes nothing in this download.
+    void switchDuringADownloadWaitsForTheNext()
+    {
+        Fixture f;
+        f.client.responder = [&](const FakeClient::Request &) {
+            f.state->setLargeSpeedFile(true);
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(100);
+            return reply;
+        };
+        QVERIFY(!settle(f.state->measureDownload()).error);
+        QCOMPARE(f.client.requests().size(), 8);
+        for (const auto &request : f.client.requests())
+            QCOMPARE(queryValue(request.uri, "bytes"), QString("25000000"));
+        QVERIFY(!settle(f.state->measureDownload()).error);
+        QCOMPARE(f.client.requests().size(), 18);
+        QCOMPARE(queryValue(f.client.requests().last().uri, "bytes"), QString("50000000"));
+    }
+
     // Publishes go through the gauge smoothing: a first window of 100 Mbps
     // shows 34, the next one moves it to 41.7928.
     void downloadPublishesSmoothedRates()
