@@ -1,0 +1,236 @@
+#include "core/home_state.h"
+
+#include "engine/download_measurement.h"
+#include "engine/endpoints.h"
+#include "engine/live_rate.h"
+#include "engine/ping.h"
+#include "engine/upload_measurement.h"
+#include "profiles/history.h"
+#include "profiles/mode_catalogue.h"
+
+#include <QPointer>
+
+namespace {
+
+// The speed-test service's addresses, parsed once. Every caller replaces the
+// whole query with its own parameters.
+const QUrl &downloadUri()
+{
+    static const QUrl uri(QStringLiteral("https://") + hosts::speedTest + QStringLiteral("/__down?bytes=25000000"));
+    return uri;
+}
+
+const QUrl &uploadUri()
+{
+    static const QUrl uri(QStringLiteral("https://") + hosts::speedTest + QStringLiteral("/__up"));
+    return uri;
+}
+
+const QUrl &pingUri()
+{
+    static const QUrl uri(QStringLiteral("https://") + hosts::speedTest + QStringLiteral("/__down?bytes=1"));
+    return uri;
+}
+
+QUrl googlePingUri()
+{
+    return QUrl(QStringLiteral("https://") + hosts::google + QStringLiteral("/favicon.ico"));
+}
+
+} // namespace
+
+HomeState::HomeState(std::unique_ptr<SpeedTestClient> client, const Clock &clock, QObject *parent)
+    : QObject(parent), client_(std::move(client)), clock_(clock)
+{
+}
+
+HomeState::~HomeState() = default;
+
+void HomeState::startUp()
+{
+    if (startedUp_)
+        return;
+    startedUp_ = true;
+    // The first network identity lookup is started from here, without waiting
+    // for it; until it answers the state shows `identityLoading` and the
+    // offline identity.
+}
+
+QString HomeState::t(const QString &arabic, const QString &english) const
+{
+    return language_ == AppLanguage::ar ? arabic : english;
+}
+
+QUrl HomeState::activeDownloadUri() const
+{
+    return downloadUri();
+}
+
+QUrl HomeState::activePingUri() const
+{
+    return server_ == SpeedServer::google ? googlePingUri() : pingUri();
+}
+
+QString HomeState::modeStatus(TestMode mode) const
+{
+    if (mode == TestMode::speed)
+        return QString();
+    return t(modeInfo(mode).arabicStatus(),
+             QStringLiteral("Testing ") + modeLabel(mode, language_) + QStringLiteral(" routes"));
+}
+
+void HomeState::throwIfCancelled() const
+{
+    if (cancelRequested_)
+        throw cancelledTest;
+}
+
+void HomeState::scheduleRebuild()
+{
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildPending_ = false;
+            Q_EMIT changed();
+        },
+        Qt::QueuedConnection);
+}
+
+void HomeState::selectMode(TestMode mode)
+{
+    change([&] {
+        mode_ = mode;
+        phase_ = TestPhase::idle;
+        reading_ = emptyReading;
+        profileResults_ = {};
+        progress_ = 0.0;
+        liveMbps_ = 0.0;
+        status_ = modeStatus(mode);
+    });
+}
+
+void HomeState::openSettings()
+{
+    change([&] { settingsOpen_ = true; });
+}
+
+void HomeState::closeSettings()
+{
+    change([&] { settingsOpen_ = false; });
+}
+
+void HomeState::setServer(SpeedServer server)
+{
+    change([&] {
+        server_ = server;
+        if (phase_ == TestPhase::idle)
+            status_ = modeStatus(mode_);
+    });
+}
+
+void HomeState::setLanguage(AppLanguage language)
+{
+    change([&] {
+        language_ = language;
+        // A line set during or after a run stays in the language it was set in.
+        if (phase_ == TestPhase::idle)
+            status_ = modeStatus(mode_);
+    });
+}
+
+void HomeState::setTheme(AppThemeStyle theme)
+{
+    change([&] { theme_ = theme; });
+}
+
+void HomeState::setLargeSpeedFile(bool value)
+{
+    change([&] { largeSpeedFile_ = value; });
+}
+
+void HomeState::setShowProxy(bool value)
+{
+    change([&] { showProxy_ = value; });
+}
+
+void HomeState::setShowProvider(bool value)
+{
+    change([&] { showProvider_ = value; });
+}
+
+void HomeState::setQualityHints(bool value)
+{
+    change([&] { qualityHints_ = value; });
+}
+
+void HomeState::setDeepProbes(bool value)
+{
+    change([&] { deepProbes_ = value; });
+}
+
+void HomeState::publishTransfer(double progress, std::optional<double> windowMbps)
+{
+    change([&] {
+        progress_ = progress;
+        if (windowMbps)
+            liveMbps_ = smoothLiveMbps(*windowMbps, liveMbps_);
+    });
+}
+
+QCoro::Task<QList<double>> HomeState::measurePing()
+{
+    QPointer<HomeState> self(this);
+    PingHooks hooks{
+        // Once the state is gone nobody waits for the series: end it like a stop.
+        [self] {
+            if (!self)
+                throw cancelledTest;
+            self->throwIfCancelled();
+        },
+        [self] { return self ? self->activePingUri() : QUrl(); },
+        [self](double progress) {
+            if (self)
+                self->change([&] { self->progress_ = progress; });
+        },
+    };
+    co_return co_await measurePingSeries(*client_, clock_, std::move(hooks));
+}
+
+QCoro::Task<double> HomeState::measureDownload()
+{
+    QPointer<HomeState> self(this);
+    auto publish = [self](double progress, std::optional<double> windowMbps) {
+        if (self)
+            self->publishTransfer(progress, windowMbps);
+    };
+    co_return co_await measureDownloadLanes(*client_, clock_, activeDownloadUri(), downloadPlan(largeSpeedFile_),
+                                            std::move(publish));
+}
+
+QCoro::Task<double> HomeState::measureUpload()
+{
+    QPointer<HomeState> self(this);
+    auto publish = [self](double progress, std::optional<double> windowMbps) {
+        if (self)
+            self->publishTransfer(progress, windowMbps);
+    };
+    co_return co_await measureUploadLanes(*client_, clock_, uploadUri(), uploadPlan(largeSpeedFile_),
+                                          std::move(publish));
+}
+
+QCoro::Task<std::optional<double>> HomeState::measureUploadSafely()
+{
+    try {
+        co_return co_await measureUpload();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+TestHistoryEntry HomeState::historyEntry(const SpeedReading &reading, const QList<ProfileResult> &results) const
+{
+    return makeHistoryEntry(mode_, language_, reading, results);
+}

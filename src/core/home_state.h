@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/records.h"
+#include "engine/clock.h"
+#include "engine/speed_test_client.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+// The one owner of everything that changes while the window is open: the
+// network client, the run state, the settings and the history. Views read the
+// getters and call the operations; they never write a field themselves.
+//
+// Every writer changes its fields as one state change: all fields at once,
+// then one `changed()` is scheduled on the event loop. Several changes in one
+// turn of the loop may share one `changed()`; a view never sees half a change.
+class HomeState : public QObject {
+    Q_OBJECT
+
+public:
+    // Makes the real network client. The parent is required (the window): a
+    // default-constructible QObject would make Qt's meta-type data pull the
+    // network implementation into every binary that links this class.
+    explicit HomeState(QObject *parent);
+    // Uses `client`, and `clock` for every measurement (tests inject both).
+    explicit HomeState(std::unique_ptr<SpeedTestClient> client, const Clock &clock = systemClock(),
+                       QObject *parent = nullptr);
+    ~HomeState() override;
+
+    // Run when the window is first shown; later calls do nothing. The first
+    // network identity lookup starts from here.
+    void startUp();
+
+    // Fields, for the views.
+    TestMode mode() const { return mode_; }
+    TestPhase phase() const { return phase_; }
+    const SpeedReading &reading() const { return reading_; }
+    const QString &status() const { return status_; }
+    double progress() const { return progress_; }
+    double liveMbps() const { return liveMbps_; }
+    bool cancelRequested() const { return cancelRequested_; }
+    bool identityLoading() const { return identityLoading_; }
+    bool settingsOpen() const { return settingsOpen_; }
+    bool showProxy() const { return showProxy_; }
+    bool showProvider() const { return showProvider_; }
+    bool qualityHints() const { return qualityHints_; }
+    bool largeSpeedFile() const { return largeSpeedFile_; }
+    bool deepProbes() const { return deepProbes_; }
+    bool tapBurst() const { return tapBurst_; }
+    AppLanguage language() const { return language_; }
+    AppThemeStyle theme() const { return theme_; }
+    SpeedServer server() const { return server_; }
+    const NetworkIdentity &identity() const { return identity_; }
+    const QList<ProfileResult> &profileResults() const { return profileResults_; }
+    const QList<TestHistoryEntry> &history() const { return history_; }
+
+    // The text of the current language: `arabic` when it is Arabic.
+    QString t(const QString &arabic, const QString &english) const;
+
+    // Chosen by the server setting: the ping and identity address follows it,
+    // the download address does not.
+    QUrl activeDownloadUri() const;
+    QUrl activePingUri() const;
+
+    // The status line of an idle `mode` in the current language; empty for speed.
+    QString modeStatus(TestMode mode) const;
+
+    // Throws `cancelledTest` when a stop was asked for the current run.
+    void throwIfCancelled() const;
+
+    // Operations of the views.
+    void selectMode(TestMode mode);
+    void openSettings();
+    void closeSettings();
+    void setServer(SpeedServer server);
+    void setLanguage(AppLanguage language);
+    void setTheme(AppThemeStyle theme);
+    void setLargeSpeedFile(bool value);
+    void setShowProxy(bool value);
+    void setShowProvider(bool value);
+    void setQualityHints(bool value);
+    void setDeepProbes(bool value);
+
+    // Measurements of a speed run. They publish progress and the live gauge
+    // into this state while they run and return their result; the caller
+    // stores the result. Each stays safe to await if this state is destroyed
+    // meanwhile: it then changes nothing more.
+    //
+    // Five timed one-byte requests to the active ping address. Fails with
+    // `cancelledTest` at a stop check, or with the failure of a request.
+    QCoro::Task<QList<double>> measurePing();
+    // Download rate in Mbps; fails when any lane fails.
+    QCoro::Task<double> measureDownload();
+    // Upload rate in Mbps; fails when any lane fails.
+    QCoro::Task<double> measureUpload();
+    // The upload rate, or nothing when the upload failed in any way.
+    QCoro::Task<std::optional<double>> measureUploadSafely();
+
+    // The history line of a run that just finished, in the current mode and
+    // language; changes nothing.
+    TestHistoryEntry historyEntry(const SpeedReading &reading, const QList<ProfileResult> &results) const;
+
+Q_SIGNALS:
+    // Fields changed; emitted from the event loop, once per turn at most.
+    void changed();
+
+private:
+    friend struct HomeStateTestAccess;
+
+    // Applies `apply` to the fields and schedules one rebuild.
+    template <class Apply>
+    void change(Apply &&apply)
+    {
+        apply();
+        scheduleRebuild();
+    }
+    void scheduleRebuild();
+    // One publish of a transfer: the progress and, when a window closed, the
+    // gauge smoothed towards that window's rate.
+    void publishTransfer(double progress, std::optional<double> windowMbps);
+
+    std::unique_ptr<SpeedTestClient> client_;
+    TestMode mode_ = TestMode::speed;
+    TestPhase phase_ = TestPhase::idle;
+    SpeedReading reading_ = emptyReading;
+    QString status_;
+    double progress_ = 0.0;
+    double liveMbps_ = 0.0;
+    bool cancelRequested_ = false;
+    bool identityLoading_ = true;
+    bool settingsOpen_ = false;
+    bool showProxy_ = true;
+    bool showProvider_ = true;
+    bool qualityHints_ = true;
+    bool largeSpeedFile_ = false;
+    bool deepProbes_ = false;
+    bool tapBurst_ = false;
+    AppLanguage language_ = AppLanguage::ar;
+    AppThemeStyle theme_ = AppThemeStyle::neon;
+    SpeedServer server_ = SpeedServer::automatic;
+    NetworkIdentity identity_ = offlineIdentity;
+    QList<ProfileResult> profileResults_;
+    QList<TestHistoryEntry> history_;
+
+    const Clock &clock_;
+    bool rebuildPending_ = false;
+    bool startedUp_ = false;
+};

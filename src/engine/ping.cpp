@@ -1,0 +1,40 @@
+#include "engine/ping.h"
+
+#include <QUrlQuery>
+
+#include <cmath>
+
+QUrl pingSampleUri(const QUrl &base, int sample)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("bytes"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("r"), QString::number(sample));
+    QUrl uri = base;
+    uri.setQuery(query);
+    return uri;
+}
+
+double calculateJitter(const QList<double> &latenciesMs)
+{
+    const auto n = latenciesMs.size();
+    if (n < 2)
+        return 0.0;
+    double sum = 0.0;
+    for (qsizetype i = 1; i < n; ++i)
+        sum += std::abs(latenciesMs[i] - latenciesMs[i - 1]);
+    return sum / double(n - 1);
+}
+
+QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, const Clock &clock, PingHooks hooks)
+{
+    QList<double> samples;
+    for (int i = 0; i < pingSampleCount; ++i) {
+        hooks.stopCheck();
+        const Stopwatch stopwatch(clock);
+        const QUrl uri = pingSampleUri(hooks.pingUri(), i);
+        co_await client.downloadBytes(uri);
+        samples.append(double(stopwatch.elapsedMicros()) / 1000.0);
+        hooks.publish(double(i + 1) / double(pingSampleCount));
+    }
+    co_return samples;
+}

@@ -1,0 +1,350 @@
+#include "core/home_state.h"
+#include "profiles/mode_catalogue.h"
+
+#include "support/fake_client.h"
+#include "support/home_state_access.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// A state on a fake client, with a spy on its rebuild notification.
+struct Fixture {
+    FakeClock clock;
+    FakeClient client{clock};
+    HomeState state{std::make_unique<ForwardingClient>(client), clock};
+    QSignalSpy spy{&state, &HomeState::changed};
+
+    // Lets the queued notifications of the current turn arrive.
+    int notificationsAfterTurn()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return int(spy.count());
+    }
+};
+
+using Operation = std::function<void(HomeState &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Operation)
+
+class TestHomeState : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaults()
+    {
+        Fixture f;
+        const HomeState &s = f.state;
+        QCOMPARE(s.mode(), TestMode::speed);
+        QCOMPARE(s.phase(), TestPhase::idle);
+        QVERIFY(!s.reading().pingMs() && !s.reading().downloadMbps() && !s.reading().uploadMbps() &&
+                !s.reading().jitterMs());
+        QCOMPARE(s.status(), QString());
+        QCOMPARE(s.progress(), 0.0);
+        QCOMPARE(s.liveMbps(), 0.0);
+        QVERIFY(!s.cancelRequested());
+        QVERIFY(s.identityLoading());
+        QVERIFY(!s.settingsOpen());
+        QVERIFY(s.showProxy());
+        QVERIFY(s.showProvider());
+        QVERIFY(s.qualityHints());
+        QVERIFY(!s.largeSpeedFile());
+        QVERIFY(!s.deepProbes());
+        QVERIFY(!s.tapBurst());
+        QCOMPARE(s.language(), AppLanguage::ar);
+        QCOMPARE(s.theme(), AppThemeStyle::neon);
+        QCOMPARE(s.server(), SpeedServer::automatic);
+        QVERIFY(!s.identity().online());
+        QVERIFY(!s.identity().ip() && !s.identity().isProxy());
+        QVERIFY(s.profileResults().isEmpty());
+        QVERIFY(s.history().isEmpty());
+    }
+
+    // The start-up hook neither fakes an identity nor announces a change.
+    void startUpLeavesTheIdentityLoading()
+    {
+        Fixture f;
+        f.state.startUp();
+        f.state.startUp();
+        QVERIFY(f.state.identityLoading());
+        QVERIFY(!f.state.identity().online());
+        QCOMPARE(f.notificationsAfterTurn(), 0);
+    }
+
+    void textChooser()
+    {
+        Fixture f;
+        QCOMPARE(f.state.t("نعم", "Yes"), QString("نعم"));
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.t("نعم", "Yes"), QString("Yes"));
+    }
+
+    void endpoints_data()
+    {
+        QTest::addColumn<SpeedServer>("server");
+        QTest::addColumn<QString>("ping");
+        const QString cloudflarePing = "https://speed.cloudflare.com/__down?bytes=1";
+        QTest::newRow("auto") << SpeedServer::automatic << cloudflarePing;
+        QTest::newRow("cloudflare") << SpeedServer::cloudflare << cloudflarePing;
+        QTest::newRow("vyn") << SpeedServer::vyn << cloudflarePing;
+        QTest::newRow("google") << SpeedServer::google << "https://www.google.com/favicon.ico";
+    }
+
+    void endpoints()
+    {
+        QFETCH(SpeedServer, server);
+        QFETCH(QString, ping);
+        Fixture f;
+        f.state.setServer(server);
+        QCOMPARE(f.state.activePingUri().toString(), ping);
+        // The download always goes to the speed-test service.
+        QCOMPARE(f.state.activeDownloadUri().toString(), QString("https://speed.cloudflare.com/__down?bytes=25000000"));
+    }
+
+    void modeStatus_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::addColumn<QString>("arabic");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("speed") << TestMode::speed << "" << "";
+        QTest::newRow("gaming") << TestMode::gaming << "فحص أفضل مسار للألعاب" << "Testing Gaming routes";
+        QTest::newRow("streaming") << TestMode::streaming << "فحص جاهزية البث والمشاهدة" << "Testing Streaming routes";
+        QTest::newRow("network") << TestMode::network << "فحص الاستقرار و DNS" << "Testing Network routes";
+    }
+
+    void modeStatus()
+    {
+        QFETCH(TestMode, mode);
+        QFETCH(QString, arabic);
+        QFETCH(QString, english);
+        Fixture f;
+        QCOMPARE(f.state.modeStatus(mode), arabic);
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.modeStatus(mode), english);
+    }
+
+    // Choosing a mode, the same one included, clears the run and resets the
+    // phase whatever it was.
+    void selectModeClearsTheRun_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<TestMode>("mode");
+        QTest::newRow("complete, same mode") << TestPhase::complete << TestMode::speed;
+        QTest::newRow("failed, to gaming") << TestPhase::failed << TestMode::gaming;
+        QTest::newRow("running, to network") << TestPhase::download << TestMode::network;
+    }
+
+    void selectModeClearsTheRun()
+    {
+        QFETCH(TestPhase, phase);
+        QFETCH(TestMode, mode);
+        Fixture f;
+        HomeStateTestAccess::setPhase(f.state, phase);
+        HomeStateTestAccess::setReading(f.state, SpeedReading(10.0, 50.0, 5.0, 1.0));
+        HomeStateTestAccess::setProgress(f.state, 1.0);
+        HomeStateTestAccess::setLiveMbps(f.state, 50.0);
+        HomeStateTestAccess::setStatus(f.state, "تم القياس");
+        HomeStateTestAccess::setProfileResults(
+            f.state, {ProfileResult(modeInfo(TestMode::gaming).targets()[0], 40.0, 2.0)});
+        f.state.selectMode(mode);
+        QCOMPARE(f.state.mode(), mode);
+        QCOMPARE(f.state.phase(), TestPhase::idle);
+        QVERIFY(!f.state.reading().pingMs() && !f.state.reading().downloadMbps());
+        QVERIFY(f.state.profileResults().isEmpty());
+        QCOMPARE(f.state.progress(), 0.0);
+        QCOMPARE(f.state.liveMbps(), 0.0);
+        QCOMPARE(f.state.status(), f.state.modeStatus(mode));
+    }
+
+    void languageSwitchTranslatesTheIdleLine()
+    {
+        Fixture f;
+        f.state.selectMode(TestMode::gaming);
+        QCOMPARE(f.state.status(), QString("فحص أفضل مسار للألعاب"));
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.status(), QString("Testing Gaming routes"));
+        f.state.setLanguage(AppLanguage::ar);
+        QCOMPARE(f.state.status(), QString("فحص أفضل مسار للألعاب"));
+    }
+
+    // Outside `idle` the line keeps the language it was set in.
+    void languageAndServerKeepALineSetByARun_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::newRow("ping") << TestPhase::ping;
+        QTest::newRow("download") << TestPhase::download;
+        QTest::newRow("upload") << TestPhase::upload;
+        QTest::newRow("complete") << TestPhase::complete;
+        QTest::newRow("failed") << TestPhase::failed;
+    }
+
+    void languageAndServerKeepALineSetByARun()
+    {
+        QFETCH(TestPhase, phase);
+        Fixture f;
+        f.state.selectMode(TestMode::gaming);
+        HomeStateTestAccess::setPhase(f.state, phase);
+        HomeStateTestAccess::setStatus(f.state, "تعذر فحص الألعاب حالياً");
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.language(), AppLanguage::en);
+        QCOMPARE(f.state.status(), QString("تعذر فحص الألعاب حالياً"));
+        f.state.setServer(SpeedServer::google);
+        QCOMPARE(f.state.server(), SpeedServer::google);
+        QCOMPARE(f.state.status(), QString("تعذر فحص الألعاب حالياً"));
+    }
+
+    // After a stop the phase is idle again: the next server or language
+    // change replaces "Test stopped" with the mode's idle line.
+    void idleAfterAStopTakesTheModeLine_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("server") << Operation([](HomeState &s) { s.setServer(SpeedServer::vyn); });
+        QTest::newRow("language") << Operation([](HomeState &s) { s.setLanguage(AppLanguage::en); });
+    }
+
+    void idleAfterAStopTakesTheModeLine()
+    {
+        QFETCH(Operation, operation);
+        Fixture f;
+        f.state.setLanguage(AppLanguage::en);
+        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        operation(f.state);
+        QCOMPARE(f.state.status(), QString());
+
+        f.state.selectMode(TestMode::network);
+        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        operation(f.state);
+        QCOMPARE(f.state.status(), QString("Testing Network routes"));
+    }
+
+    // Each setting operation writes its own field and never the status line.
+    void settingOperations_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<Operation>("check");
+        auto row = [](const char *name, Operation op, std::function<bool(const HomeState &)> check) {
+            QTest::newRow(name) << op << Operation([check](HomeState &s) { QVERIFY(check(s)); });
+        };
+        row("open settings", [](HomeState &s) { s.openSettings(); }, [](const HomeState &s) { return s.settingsOpen(); });
+        row("close settings", [](HomeState &s) { s.openSettings(); s.closeSettings(); },
+            [](const HomeState &s) { return !s.settingsOpen(); });
+        row("theme", [](HomeState &s) { s.setTheme(AppThemeStyle::graphite); },
+            [](const HomeState &s) { return s.theme() == AppThemeStyle::graphite; });
+        row("large speed file", [](HomeState &s) { s.setLargeSpeedFile(true); },
+            [](const HomeState &s) { return s.largeSpeedFile(); });
+        row("show proxy", [](HomeState &s) { s.setShowProxy(false); }, [](const HomeState &s) { return !s.showProxy(); });
+        row("show provider", [](HomeState &s) { s.setShowProvider(false); },
+            [](const HomeState &s) { return !s.showProvider(); });
+        row("quality hints", [](HomeState &s) { s.setQualityHints(false); },
+            [](const HomeState &s) { return !s.qualityHints(); });
+        row("deep probes", [](HomeState &s) { s.setDeepProbes(true); }, [](const HomeState &s) { return s.deepProbes(); });
+    }
+
+    void settingOperations()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(Operation, check);
+        Fixture f;
+        // An idle line that setServer or setLanguage would recompute to "".
+        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        operation(f.state);
+        check(f.state);
+        QCOMPARE(f.state.status(), QString("Test stopped"));
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        QCOMPARE(f.state.language(), AppLanguage::ar);
+    }
+
+    void throwIfCancelled()
+    {
+        Fixture f;
+        f.state.throwIfCancelled();
+        HomeStateTestAccess::setCancelRequested(f.state, true);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY_THROWS_EXCEPTION(CancelledTest, f.state.throwIfCancelled());
+        QVERIFY(f.state.cancelRequested());
+        QCOMPARE(f.notificationsAfterTurn(), 0);
+    }
+
+    // A change is announced from the event loop, never from inside the
+    // operation; changes of one turn share one notification.
+    void oneNotificationPerTurn()
+    {
+        Fixture f;
+        f.state.openSettings();
+        QCOMPARE(f.spy.count(), 0);
+        QCOMPARE(f.notificationsAfterTurn(), 1);
+
+        f.state.setTheme(AppThemeStyle::ocean);
+        f.state.setLanguage(AppLanguage::en);
+        f.state.selectMode(TestMode::streaming);
+        QCOMPARE(f.spy.count(), 1);
+        QCOMPARE(f.notificationsAfterTurn(), 2);
+
+        f.state.closeSettings();
+        QCOMPARE(f.notificationsAfterTurn(), 3);
+        QCOMPARE(f.notificationsAfterTurn(), 3);
+    }
+
+    // A view that rebuilds on the notification sees every field of the change.
+    void notificationSeesTheWholeChange()
+    {
+        Fixture f;
+        HomeStateTestAccess::setPhase(f.state, TestPhase::complete);
+        HomeStateTestAccess::setLiveMbps(f.state, 80.0);
+        QList<std::tuple<TestMode, TestPhase, double, QString>> seen;
+        connect(&f.state, &HomeState::changed, &f.state, [&] {
+            seen.append({f.state.mode(), f.state.phase(), f.state.liveMbps(), f.state.status()});
+        });
+        f.state.selectMode(TestMode::gaming);
+        f.notificationsAfterTurn();
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(std::get<0>(seen[0]), TestMode::gaming);
+        QCOMPARE(std::get<1>(seen[0]), TestPhase::idle);
+        QCOMPARE(std::get<2>(seen[0]), 0.0);
+        QCOMPARE(std::get<3>(seen[0]), QString("فحص أفضل مسار للألعاب"));
+    }
+
+    // A state destroyed with a notification pending announces nothing.
+    void noNotificationAfterDestruction()
+    {
+        FakeClock clock;
+        FakeClient client(clock);
+        auto state = std::make_unique<HomeState>(std::make_unique<ForwardingClient>(client), clock);
+        int count = 0;
+        connect(state.get(), &HomeState::changed, [&] { ++count; });
+        state->openSettings();
+        state.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(count, 0);
+    }
+
+    void historyEntryFollowsModeAndLanguage()
+    {
+        Fixture f;
+        const SpeedReading reading(20.0, 95.27, 12.04, 4.0);
+        const auto arabic = f.state.historyEntry(reading, {});
+        QCOMPARE(arabic.title(), QString("السرعة"));
+        QCOMPARE(arabic.summary(), QString("95.3 ↓ / 12.0 ↑ Mbps"));
+        f.state.setLanguage(AppLanguage::en);
+        // An entry made earlier keeps its title.
+        QCOMPARE(arabic.title(), QString("السرعة"));
+        QCOMPARE(f.state.historyEntry(reading, {}).title(), QString("Speed"));
+
+        f.state.selectMode(TestMode::gaming);
+        const auto targets = modeInfo(TestMode::gaming).targets();
+        const auto entry = f.state.historyEntry(emptyReading, {ProfileResult(targets[1], 61.0, 3.0),
+                                                               ProfileResult(targets[0], 43.4, 1.0)});
+        QCOMPARE(entry.title(), QString("Gaming"));
+        QCOMPARE(entry.summary(), QString("PUBG • 43 ms"));
+        // Only the results count in a profile mode.
+        QCOMPARE(f.state.historyEntry(reading, {}).summary(), QString("--"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeState)
+#include "test_home_state.moc"

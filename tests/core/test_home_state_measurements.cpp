@@ -1,0 +1,297 @@
+#include "core/home_state.h"
+
+#include "support/fake_client.h"
+#include "support/home_state_access.h"
+#include "support/task_outcome.h"
+
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+struct Fixture {
+    FakeClock clock;
+    FakeClient client{clock};
+    std::unique_ptr<HomeState> state =
+        std::make_unique<HomeState>(std::make_unique<ForwardingClient>(client), clock);
+};
+
+QString queryValue(const QUrl &uri, const QString &key)
+{
+    return QUrlQuery(uri).queryItemValue(key);
+}
+
+} // namespace
+
+class TestHomeStateMeasurements : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pingSeries_data()
+    {
+        QTest::addColumn<SpeedServer>("server");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("auto") << SpeedServer::automatic << "https://speed.cloudflare.com/__down";
+        QTest::newRow("google") << SpeedServer::google << "https://www.google.com/favicon.ico";
+    }
+
+    void pingSeries()
+    {
+        QFETCH(SpeedServer, server);
+        QFETCH(QString, address);
+        Fixture f;
+        f.state->setServer(server);
+        QList<double> progressAtRequest;
+        f.client.responder = [&](const FakeClient::Request &) {
+            progressAtRequest.append(f.state->progress());
+            FakeReply reply;
+            reply.endMicros = 15'250;
+            return reply;
+        };
+        const auto outcome = settle(f.state->measurePing());
+        QVERIFY(!outcome.error);
+        QCOMPARE(*outcome.value, (QList<double>{15.25, 15.25, 15.25, 15.25, 15.25}));
+        const auto uris = f.client.uris();
+        QCOMPARE(uris.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(uris[i].toString(), address + "?bytes=1&r=" + QString::number(i));
+        QCOMPARE(progressAtRequest, (QList<double>{0.0, 0.2, 0.4, 0.6, 0.8}));
+        QCOMPARE(f.state->progress(), 1.0);
+        QCOMPARE(f.state->liveMbps(), 0.0);
+    }
+
+    // The server setting is read at every sample.
+    void pingFollowsAServerChangeMidSeries()
+    {
+        Fixture f;
+        f.client.responder = [&](const FakeClient::Request &request) {
+            if (queryValue(request.uri, "r") == "1")
+                f.state->setServer(SpeedServer::google);
+            return FakeReply{};
+        };
+        QVERIFY(!settle(f.state->measurePing()).error);
+        const auto uris = f.client.uris();
+        QCOMPARE(uris[1].host(), QString("speed.cloudflare.com"));
+        QCOMPARE(uris[2].host(), QString("www.google.com"));
+    }
+
+    void cancelledBeforeTheSeriesMakesNoRequest()
+    {
+        Fixture f;
+        HomeStateTestAccess::setCancelRequested(*f.state, true);
+        const auto outcome = settle(f.state->measurePing());
+        QVERIFY(outcome.failedWith<CancelledTest>());
+        QVERIFY(f.client.requests().isEmpty());
+    }
+
+    // A stop asked during the third sample lets it finish, then ends the
+    // series before the fourth request.
+    void stopDuringTheThirdSample()
+    {
+        Fixture f;
+        f.client.responder = [&](const FakeClient::Request &request) {
+            if (queryValue(request.uri, "r") == "2")
+                HomeStateTestAccess::setCancelRequested(*f.state, true);
+            return FakeReply{};
+        };
+        const auto outcome = settle(f.state->measurePing());
+        QVERIFY(outcome.failedWith<CancelledTest>());
+        QCOMPARE(f.client.requests().size(), 3);
+        QVERIFY(f.client.requests()[2].endedMicros.has_value());
+        QCOMPARE(f.state->progress(), 0.6);
+    }
+
+    void downloadLanes_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addColumn<int>("lanes");
+        QTest::addColumn<QString>("bytes");
+        QTest::newRow("default") << false << 8 << "25000000";
+        QTest::newRow("large") << true << 10 << "50000000";
+    }
+
+    void downloadLanes()
+    {
+        QFETCH(bool, large);
+        QFETCH(int, lanes);
+        QFETCH(QString, bytes);
+        Fixture f;
+        f.state->setLargeSpeedFile(large);
+        // The download ignores the ping server.
+        f.state->setServer(SpeedServer::google);
+        f.client.responder = [](const FakeClient::Request &) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(400);
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureDownload());
+        QVERIFY(!outcome.error);
+        const auto requests = f.client.requests();
+        QCOMPARE(requests.size(), lanes);
+        for (int i = 0; i < lanes; ++i) {
+            const QString cacheBust = QString::number(FakeClock::wallOriginMicros);
+            QCOMPARE(requests[i].uri.toString(), "https://speed.cloudflare.com/__down?bytes=" + bytes +
+                                                     "&cacheBust=" + cacheBust + "&lane=" + QString::number(i));
+        }
+        QCOMPARE(f.state->progress(), 1.0);
+        QVERIFY(f.state->liveMbps() > 0.0);
+    }
+
+    // The setting is read once, when the measurement starts: turning it on
+    // while the first lane is being opened changes nothing in this download.
+    void switchDuringADownloadWaitsForTheNext()
+    {
+        Fixture f;
+        f.client.responder = [&](const FakeClient::Request &) {
+            f.state->setLargeSpeedFile(true);
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(100);
+            return reply;
+        };
+        QVERIFY(!settle(f.state->measureDownload()).error);
+        QCOMPARE(f.client.requests().size(), 8);
+        for (const auto &request : f.client.requests())
+            QCOMPARE(queryValue(request.uri, "bytes"), QString("25000000"));
+        QVERIFY(!settle(f.state->measureDownload()).error);
+        QCOMPARE(f.client.requests().size(), 18);
+        QCOMPARE(queryValue(f.client.requests().last().uri, "bytes"), QString("50000000"));
+    }
+
+    // Publishes go through the gauge smoothing: a first window of 100 Mbps
+    // shows 34, the next one moves it to 41.7928.
+    void downloadPublishesSmoothedRates()
+    {
+        Fixture f;
+        QList<std::pair<std::int64_t, double>> gauge;
+        f.client.afterEvent = [&] {
+            if (gauge.isEmpty() || gauge.last().second != f.state->liveMbps())
+                gauge.append({f.clock.nowMs(), f.state->liveMbps()});
+        };
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(1000);
+            reply.bytes = 0;
+            if (queryValue(request.uri, "lane") == "0") {
+                // 100 Mbps is 12,500 bytes per millisecond.
+                reply.progress = {{FakeReply::ms(300), 3'750'000}, {FakeReply::ms(600), 7'500'000}};
+                reply.bytes = 7'500'000;
+            }
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureDownload());
+        QVERIFY(!outcome.error);
+        QCOMPARE(gauge.size(), 3);
+        QCOMPARE(gauge[0].first, 300);
+        QVERIFY(std::abs(gauge[0].second - 34.0) < 1e-9);
+        QCOMPARE(gauge[1].first, 600);
+        QVERIFY(std::abs(gauge[1].second - 41.7928) < 1e-9);
+        QCOMPARE(gauge[2].first, 1000);
+        // The last window (600 to 1000 ms) carried nothing: the gauge drops to 0.
+        QCOMPARE(f.state->liveMbps(), 0.0);
+        QCOMPARE(f.state->progress(), 1.0);
+    }
+
+    // A detached state gets no more changes, and the measurement still ends.
+    void downloadOutlivesItsState()
+    {
+        Fixture f;
+        HomeState *state = f.state.get();
+        f.client.responder = [&](const FakeClient::Request &) {
+            FakeReply reply;
+            reply.progress = {{FakeReply::ms(250), 1'000'000}, {FakeReply::ms(500), 2'000'000}};
+            reply.endMicros = FakeReply::ms(800);
+            return reply;
+        };
+        auto task = state->measureDownload();
+        QTimer::singleShot(0, [&] { f.state.reset(); });
+        const auto outcome = settle(std::move(task));
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.error);
+        QVERIFY(!f.state);
+        QVERIFY(*outcome.value > 0.0);
+    }
+
+    void uploadLanes_data()
+    {
+        QTest::addColumn<bool>("large");
+        QTest::addColumn<qsizetype>("size");
+        QTest::newRow("default") << false << qsizetype(8'388'608);
+        QTest::newRow("large") << true << qsizetype(10'485'760);
+    }
+
+    void uploadLanes()
+    {
+        QFETCH(bool, large);
+        QFETCH(qsizetype, size);
+        Fixture f;
+        f.state->setLargeSpeedFile(large);
+        f.client.responder = [](const FakeClient::Request &) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(1000);
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureUploadSafely());
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.value.has_value() && outcome.value->has_value());
+        QVERIFY(std::abs(**outcome.value - 4.0 * double(size) * 8 / 1000 / 1000) < 1e-9);
+        const auto requests = f.client.requests();
+        QCOMPARE(requests.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(requests[i].kind, FakeClient::Kind::upload);
+            QCOMPARE(requests[i].uri.toString(), "https://speed.cloudflare.com/__up?cacheBust=" +
+                                                     QString::number(FakeClock::wallOriginMicros) +
+                                                     "&lane=" + QString::number(i));
+            QCOMPARE(requests[i].payload.size(), size);
+            QCOMPARE(int(quint8(requests[i].payload[0])), 17);
+            QCOMPARE(int(quint8(requests[i].payload[8])), 9);
+        }
+    }
+
+    // A 413 on one lane: no value, and only once all four lanes have ended.
+    void uploadFailureGivesNoValue()
+    {
+        Fixture f;
+        f.client.responder = [](const FakeClient::Request &request) {
+            const bool rejected = queryValue(request.uri, "lane") == "2";
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(rejected ? 50 : 1200);
+            if (rejected)
+                reply.failStatus = 413;
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureUploadSafely());
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.error);
+        QVERIFY(!outcome.value->has_value());
+        QCOMPARE(f.clock.nowMs(), 1200);
+        for (const auto &request : f.client.requests())
+            QVERIFY(request.endedMicros.has_value());
+        // The plain measurement reports the failure itself.
+        FakeClient::Request rejected = f.client.requests()[2];
+        QVERIFY(rejected.failed);
+        const auto plain = settle(f.state->measureUpload());
+        QVERIFY(plain.failedWith<HttpError>());
+    }
+
+    // The upload leaves the gauge at its last publish: no publish at the end.
+    void uploadMakesNoFinalPublish()
+    {
+        Fixture f;
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(3000);
+            if (queryValue(request.uri, "lane") == "0")
+                reply.progress = {{FakeReply::ms(250), 8'388'608}};
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureUploadSafely());
+        QVERIFY(outcome.value->has_value());
+        QCOMPARE(f.state->progress(), 0.25);
+        // First window: 8,388,608 bytes in 250 ms is about 268 Mbps, shown as 34 %.
+        QVERIFY(std::abs(f.state->liveMbps() - 0.34 * 8'388'608 * 8 / 250.0 / 1000.0) < 1e-9);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeStateMeasurements)
+#include "test_home_state_measurements.moc"

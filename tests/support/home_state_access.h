@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/home_state.h"
+
+// Sets the run fields that only the run controller writes, so the operations
+// can be tried in every phase.
+struct HomeStateTestAccess {
+    static void setPhase(HomeState &state, TestPhase phase) { state.phase_ = phase; }
+    static void setStatus(HomeState &state, const QString &status) { state.status_ = status; }
+    static void setCancelRequested(HomeState &state, bool value) { state.cancelRequested_ = value; }
+    static void setReading(HomeState &state, const SpeedReading &reading) { state.reading_ = reading; }
+    static void setProgress(HomeState &state, double progress) { state.progress_ = progress; }
+    static void setLiveMbps(HomeState &state, double value) { state.liveMbps_ = value; }
+    static void setProfileResults(HomeState &state, const QList<ProfileResult> &results)
+    {
+        state.profileResults_ = results;
+    }
+};
