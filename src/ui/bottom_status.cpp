@@ -51,10 +51,23 @@ void BottomStatus::setRunning(bool running)
     refresh();
 }
 
+QSize BottomStatus::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return {hint.width(), std::max(hint.height(), 42)};
+}
+
+QSize BottomStatus::minimumSizeHint() const
+{
+    const QSize hint = QWidget::minimumSizeHint();
+    return {std::max(hint.width(), 0), std::max(hint.height(), 42)};
+}
+
 void BottomStatus::refresh()
 {
     spinner_->setVisible(running_);
     label_->setText(status_);
     label_->setVisible(!status_.isEmpty());
     setAccessibleName(status_);
+    updateGeometry();
 }

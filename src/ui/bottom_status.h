@@ -21,6 +21,9 @@ public:
     SmallSpinner *spinner() const { return spinner_; }
     FooterText *statusLabel() const { return label_; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
     void refresh();
 
