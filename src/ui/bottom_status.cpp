@@ -10,7 +10,6 @@
 BottomStatus::BottomStatus(QWidget *parent)
     : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new FooterText(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     // The row follows the screen's right-to-left direction in both languages,
     // so the spinner stands at the right of the text.
     setLayoutDirection(Qt::RightToLeft);

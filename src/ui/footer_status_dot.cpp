@@ -5,7 +5,6 @@
 FooterStatusDot::FooterStatusDot(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(10, 10);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void FooterStatusDot::setLoading(bool loading)

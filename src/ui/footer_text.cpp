@@ -32,7 +32,6 @@ FooterText::FooterText(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setSizePolicy(policy);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void FooterText::setText(const QString &text)

@@ -20,7 +20,6 @@ public:
     explicit GlobeBadge(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(34, 34);
-        setAttribute(Qt::WA_TranslucentBackground);
     }
 
 protected:
@@ -67,7 +66,6 @@ ServerBar::ServerBar(QWidget *parent)
     : QWidget(parent), dot_(new FooterStatusDot(this)), network_(new FooterNetworkText(this)),
       provider_(new FooterText(this)), brand_(new FooterText(this)), info_(new FooterText(this))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setLayoutDirection(Qt::LeftToRight);
     provider_->setObjectName(QStringLiteral("footerProvider"));
     brand_->setObjectName(QStringLiteral("footerBrand"));

@@ -16,7 +16,6 @@ constexpr int cycleMs = 1400;
 SmallSpinner::SmallSpinner(QWidget *parent) : QWidget(parent), animation_(new QVariantAnimation(this))
 {
     setFixedSize(42, 42);
-    setAttribute(Qt::WA_TranslucentBackground);
     animation_->setStartValue(0.0);
     animation_->setEndValue(1.0);
     animation_->setDuration(cycleMs);
