@@ -45,11 +45,15 @@ public:
     }
     QSize minimumSizeHint() const override
     {
+        // The height at a given width comes from heightForWidth; a minimum
+        // height taken at the narrowest width would inflate every layout above.
         int w = 0;
+        int h = 0;
         for (QWidget *item : items_) {
             w = std::max(w, item->sizeHint().width());
+            h = std::max(h, item->sizeHint().height());
         }
-        return {w, heightForWidth(w)};
+        return {w, h};
     }
 
 protected:
