@@ -321,6 +321,8 @@ void SettingsOverlay::resizeEvent(QResizeEvent *event)
 void SettingsOverlay::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Views added to the home screen after the sheet must not cover it.
+    raise();
     layoutPanel();
     // Keyboard users land in the sheet, where Escape and Tab work.
     if (!isAncestorOf(QApplication::focusWidget())) {

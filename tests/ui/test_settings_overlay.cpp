@@ -111,6 +111,14 @@ private Q_SLOTS:
         QCOMPARE(sheet->overlay->geometry(), sheet->home.rect());
         sheet->home.resize(500, 700);
         QTRY_COMPARE(sheet->overlay->geometry(), QRect(0, 0, 500, 700));
+        // Views added to the screen later stay underneath the sheet.
+        auto *later = new QPushButton(QStringLiteral("later"), &sheet->home);
+        later->setGeometry(0, 0, 200, 200);
+        later->show();
+        sheet->overlay->hide();
+        sheet->overlay->show();
+        QWidget *top = sheet->home.childAt(10, 10);
+        QVERIFY(top == sheet->overlay || sheet->overlay->isAncestorOf(top));
         // The backdrop is black at 55 % over the screen.
         const QImage image = sheet->home.grab().toImage();
         const QColor corner = image.pixelColor(4, 4);
