@@ -22,7 +22,7 @@ private Q_SLOTS:
         QVERIFY(!status.statusLabel()->isVisible());
         QImage image(status.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        status.render(&image);
+        status.render(&image, {}, {}, QWidget::DrawChildren);
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 QCOMPARE(qAlpha(image.pixel(x, y)), 0);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         SmallSpinner spinner;
         QImage image(42, 42, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        spinner.render(&image);
+        spinner.render(&image, {}, {}, QWidget::DrawChildren);
         // At rest the arc covers part of the ring and the track the rest.
         bool track = false;
         bool arc = false;
