@@ -1,0 +1,72 @@
+#include "ui/bottom_status.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+#include "ui/footer_text.h"
+#include "ui/small_spinner.h"
+
+#include <QHBoxLayout>
+
+BottomStatus::BottomStatus(QWidget *parent)
+    : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new FooterText(this))
+{
+    // The row follows the screen's right-to-left direction in both languages,
+    // so the spinner stands at the right of the text.
+    setLayoutDirection(Qt::RightToLeft);
+    setMinimumHeight(42);
+    label_->setObjectName(QStringLiteral("bottomStatusText"));
+    label_->setFont(appFont(14, 700));
+    label_->setColor(colors::lightText);
+    label_->setMaxLines(2);
+    label_->setAlignment(Qt::AlignHCenter);
+    // Status lines come in either language; each reads in its own direction.
+    label_->setTextDirection(Qt::LayoutDirectionAuto);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addStretch(1);
+    row->addWidget(spinner_, 0, Qt::AlignVCenter);
+    row->addWidget(label_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    refresh();
+}
+
+void BottomStatus::setStatus(const QString &status)
+{
+    if (status == status_) {
+        return;
+    }
+    status_ = status;
+    refresh();
+}
+
+void BottomStatus::setRunning(bool running)
+{
+    if (running == running_) {
+        return;
+    }
+    running_ = running;
+    refresh();
+}
+
+QSize BottomStatus::sizeHint() const
+{
+    const QSize hint = QWidget::sizeHint();
+    return {hint.width(), std::max(hint.height(), 42)};
+}
+
+QSize BottomStatus::minimumSizeHint() const
+{
+    const QSize hint = QWidget::minimumSizeHint();
+    return {std::max(hint.width(), 0), std::max(hint.height(), 42)};
+}
+
+void BottomStatus::refresh()
+{
+    spinner_->setVisible(running_);
+    label_->setText(status_);
+    label_->setVisible(!status_.isEmpty());
+    setAccessibleName(status_);
+    updateGeometry();
+}

@@ -1,0 +1,180 @@
+#include "ui/footer_text.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace {
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+} // namespace
+
+QString stripControlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control || isBidiControl(c.unicode())) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+FooterText::FooterText(QWidget *parent) : QWidget(parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setSizePolicy(policy);
+}
+
+void FooterText::setText(const QString &text)
+{
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    relayout();
+}
+
+void FooterText::setColor(const QColor &color)
+{
+    if (color == color_) {
+        return;
+    }
+    color_ = color;
+    update();
+}
+
+void FooterText::setTextDirection(Qt::LayoutDirection direction)
+{
+    if (direction == direction_) {
+        return;
+    }
+    direction_ = direction;
+    update();
+}
+
+void FooterText::setAlignment(Qt::Alignment alignment)
+{
+    alignment &= Qt::AlignHorizontal_Mask;
+    alignment &= ~Qt::AlignAbsolute;
+    if (alignment == alignment_) {
+        return;
+    }
+    alignment_ = alignment;
+    update();
+}
+
+void FooterText::setMaxLines(int maxLines)
+{
+    maxLines = std::max(0, maxLines);
+    if (maxLines == maxLines_) {
+        return;
+    }
+    maxLines_ = maxLines;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines_ != 1);
+    setSizePolicy(policy);
+    relayout();
+}
+
+double FooterText::lineHeight() const
+{
+    return std::ceil(QFontMetricsF(font()).height());
+}
+
+QStringList FooterText::displayedLines(double width) const
+{
+    const QFontMetricsF metrics(font());
+    if (maxLines_ == 1 || text_.isEmpty()) {
+        return {metrics.elidedText(text_, Qt::ElideRight, width)};
+    }
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setTextDirection(direction_);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (maxLines_ > 0 && lines.size() == maxLines_ - 1) {
+            // The last allowed line takes all the rest and is cut to fit.
+            const QString rest = text_.mid(line.textStart());
+            lines.append(metrics.elidedText(rest.trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize FooterText::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const int natural = int(std::ceil(metrics.horizontalAdvance(text_))) + 1;
+    return {natural, int(lineHeight())};
+}
+
+QSize FooterText::minimumSizeHint() const
+{
+    return {0, int(lineHeight())};
+}
+
+bool FooterText::hasHeightForWidth() const
+{
+    return maxLines_ != 1;
+}
+
+int FooterText::heightForWidth(int width) const
+{
+    const auto count = std::max<qsizetype>(1, displayedLines(width).size());
+    return int(count * lineHeight());
+}
+
+void FooterText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setFont(font());
+    painter.setPen(color_);
+    const QStringList lines = displayedLines(width());
+    const double step = lineHeight();
+    double y = (height() - step * double(lines.size())) / 2.0;
+    QTextOption option(alignment_ | Qt::AlignAbsolute);
+    option.setTextDirection(direction_);
+    option.setWrapMode(QTextOption::NoWrap);
+    const QFontMetricsF metrics(font());
+    for (const QString &line : lines) {
+        // drawText with a QTextOption lays the string out as plain text.
+        const QRectF box(0, y + (step - metrics.height()) / 2.0, width(), metrics.height());
+        painter.drawText(box, line, option);
+        y += step;
+    }
+}
+
+void FooterText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        relayout();
+    }
+    QWidget::changeEvent(event);
+}
+
+void FooterText::relayout()
+{
+    updateGeometry();
+    update();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// Removes what must never reach the screen from a text that came from the
+// network: C0/C1 control characters and the bidi embedding, override and
+// isolate marks (which could reorder the rest of a line).
+QString stripControlCharacters(const QString &text);
+
+// One paragraph of plain text, painted: never interpreted as markup, laid out
+// in an explicit direction, cut with an ellipsis after `maxLines` lines.
+// The footer and the settings rows set all their texts through it.
+class FooterText : public QWidget {
+public:
+    explicit FooterText(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    const QString &text() const { return text_; }
+    void setColor(const QColor &color);
+    QColor color() const { return color_; }
+    // Paragraph direction; Qt::LayoutDirectionAuto takes it from the first strong letter.
+    void setTextDirection(Qt::LayoutDirection direction);
+    Qt::LayoutDirection textDirection() const { return direction_; }
+    // Qt::AlignLeft, Qt::AlignRight or Qt::AlignHCenter, always taken as absolute.
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
+    // 1 draws one line; more wraps at word boundaries; 0 wraps without limit.
+    void setMaxLines(int maxLines);
+    int maxLines() const { return maxLines_; }
+
+    // The lines as they are drawn at `width`, ellipsis included.
+    QStringList displayedLines(double width) const;
+    QStringList displayedLines() const { return displayedLines(width()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    double lineHeight() const;
+    void relayout();
+
+    QString text_;
+    QColor color_{Qt::white};
+    Qt::LayoutDirection direction_ = Qt::LeftToRight;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+    int maxLines_ = 1;
+};

@@ -1,0 +1,6 @@
+#include "ui/language_chip.h"
+
+LanguageChip::LanguageChip(QWidget *parent) : OptionChip(parent)
+{
+    setFixedSize(38, 32);
+}

@@ -1,0 +1,139 @@
+#include "ui/option_chip.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextOption>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+constexpr int chipHeight = 32;
+constexpr double chipRadius = 10.0;
+
+QColor mix(const QColor &from, const QColor &to, double t)
+{
+    const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
+                            float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+}
+} // namespace
+
+OptionChip::OptionChip(QWidget *parent) : QAbstractButton(parent), animation_(new QVariantAnimation(this))
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(appFont(12, 800));
+    animation_->setDuration(160);
+    animation_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        level_ = value.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onTap_) {
+            onTap_();
+        }
+    });
+}
+
+void OptionChip::setLabel(const QString &label)
+{
+    if (label == text()) {
+        return;
+    }
+    setText(label);
+    setAccessibleName(label);
+    updateGeometry();
+}
+
+void OptionChip::setSelected(bool selected)
+{
+    if (selected == selected_) {
+        return;
+    }
+    selected_ = selected;
+    setChecked(selected);
+    animation_->stop();
+    const double target = selected ? 1.0 : 0.0;
+    if (!isVisible()) {
+        level_ = target;
+        update();
+        return;
+    }
+    animation_->setStartValue(level_);
+    animation_->setEndValue(target);
+    animation_->start();
+}
+
+void OptionChip::setOnTap(std::function<void()> onTap)
+{
+    onTap_ = std::move(onTap);
+}
+
+void OptionChip::nextCheckState()
+{
+    // The selection comes only from setSelected.
+}
+
+QColor OptionChip::fillColor() const
+{
+    return mix(colors::withAlpha(Qt::white, 0.04), colors::withAlpha(colors::accentCyan, 0.18), level_);
+}
+
+QColor OptionChip::borderColor() const
+{
+    return mix(colors::withAlpha(Qt::white, 0.08), colors::accentCyan, level_);
+}
+
+QColor OptionChip::labelColor() const
+{
+    return mix(colors::mutedText, Qt::white, level_);
+}
+
+QSize OptionChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(metrics.horizontalAdvance(text()))) + 20, chipHeight};
+}
+
+void OptionChip::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void OptionChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, chipRadius, chipRadius);
+    painter.fillPath(shape, fillColor());
+    if (isDown()) {
+        // The tap highlight stays inside the rounded corners.
+        painter.fillPath(shape, colors::withAlpha(Qt::white, 0.10));
+    }
+    painter.setPen(QPen(borderColor(), 1.0));
+    painter.drawPath(shape);
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(2, 2, -2, -2), chipRadius - 2, chipRadius - 2);
+        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.55), 1.0, Qt::DotLine));
+        painter.drawPath(ring);
+    }
+    painter.setPen(labelColor());
+    QTextOption option(Qt::AlignCenter);
+    // Chip labels read left to right in both languages.
+    option.setTextDirection(Qt::LeftToRight);
+    painter.drawText(QRectF(rect()), text(), option);
+}

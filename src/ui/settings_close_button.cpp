@@ -1,0 +1,51 @@
+#include "ui/settings_close_button.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+SettingsCloseButton::SettingsCloseButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFixedSize(40, 40);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onPressed_) {
+            onPressed_();
+        }
+    });
+}
+
+void SettingsCloseButton::setOnPressed(std::function<void()> onPressed)
+{
+    onPressed_ = std::move(onPressed);
+}
+
+void SettingsCloseButton::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SettingsCloseButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors::withAlpha(Qt::white, isDown() ? 0.16 : 0.06));
+    painter.drawEllipse(box);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
+        painter.drawEllipse(box.adjusted(-1, -1, 1, 1));
+    }
+    painter.setFont(iconFont(22));
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("close"));
+}

@@ -1,0 +1,50 @@
+#include "ui/settings_text_block.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+#include "ui/footer_text.h"
+
+#include <QVBoxLayout>
+
+SettingsTextBlock::SettingsTextBlock(QWidget *parent, double titleSize)
+    : QWidget(parent), title_(new FooterText(this)), subtitle_(new FooterText(this))
+{
+    title_->setFont(appFont(titleSize, 800));
+    title_->setColor(Qt::white);
+    subtitle_->setFont(appFont(11.5, 400));
+    subtitle_->setColor(colors::mutedText);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    for (FooterText *text : {title_, subtitle_}) {
+        text->setTextDirection(Qt::RightToLeft);
+        text->setAlignment(Qt::AlignRight);
+        text->setMaxLines(0);
+        text->setSizePolicy(policy);
+    }
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    column->addWidget(title_);
+    column->addWidget(subtitle_);
+    setSizePolicy(policy);
+}
+
+void SettingsTextBlock::setTitle(const QString &title)
+{
+    title_->setText(title);
+}
+
+void SettingsTextBlock::setSubtitle(const QString &subtitle)
+{
+    subtitle_->setText(subtitle);
+}
+
+QString SettingsTextBlock::title() const
+{
+    return title_->text();
+}
+
+QString SettingsTextBlock::subtitle() const
+{
+    return subtitle_->text();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class FooterText;
+
+// A row's title above its subtitle, written right to left and aligned to the
+// right edge: the direction of the whole screen in both languages.
+class SettingsTextBlock : public QWidget {
+public:
+    explicit SettingsTextBlock(QWidget *parent = nullptr, double titleSize = 14.0);
+
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+    QString title() const;
+    QString subtitle() const;
+
+    FooterText *titleLabel() const { return title_; }
+    FooterText *subtitleLabel() const { return subtitle_; }
+
+private:
+    FooterText *title_;
+    FooterText *subtitle_;
+};

@@ -1,0 +1,81 @@
+#include "ui/settings_toggle.h"
+
+#include "core/colors.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(46, 28);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onChanged_) {
+            onChanged_(!value_);
+        }
+    });
+}
+
+void SettingsToggle::setValue(bool value)
+{
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    setChecked(value);
+    update();
+}
+
+void SettingsToggle::setOnChanged(std::function<void(bool)> onChanged)
+{
+    onChanged_ = std::move(onChanged);
+}
+
+void SettingsToggle::nextCheckState()
+{
+    // The position comes only from setValue.
+}
+
+void SettingsToggle::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SettingsToggle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 2, -1, -2);
+    const double radius = track.height() / 2.0;
+    if (value_) {
+        painter.setBrush(colors::accentCyan);
+        painter.setPen(Qt::NoPen);
+    } else {
+        painter.setBrush(QColor::fromRgba(0xFF20253F));
+        painter.setPen(QPen(colors::mutedText, 1.5));
+    }
+    painter.drawRoundedRect(track, radius, radius);
+    if (hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+    }
+    // The thumb moves towards the end of the row's direction when on: to the
+    // left in the settings sheet, whose rows run right to left.
+    const double thumb = value_ ? track.height() - 6 : track.height() - 10;
+    const bool atRight = value_ != (layoutDirection() == Qt::RightToLeft);
+    const double cx = atRight ? track.right() - radius : track.left() + radius;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(value_ ? QColor::fromRgba(0xFF05323A) : colors::mutedText);
+    painter.drawEllipse(QPointF(cx, track.center().y()), thumb / 2.0, thumb / 2.0);
+    if (isDown()) {
+        painter.setBrush(colors::withAlpha(Qt::white, 0.12));
+        painter.drawRoundedRect(track, radius, radius);
+    }
+}
