@@ -204,7 +204,7 @@ private Q_SLOTS:
         QFETCH(AppLanguage, language);
         HistoryStrip strip;
         strip.setLanguage(language);
-        const QString summary = QString("PUBG • 43 ms • ").repeated(12);
+        const QString summary = QString("Valorant Riot route ").repeated(12);
         strip.setEntries({TestHistoryEntry(100, "Gaming", summary), TestHistoryEntry(5, "Speed", "1.0 ↓ / 1.0 ↑ Mbps")});
         const int shortHeight = strip.sizeHint().height();
         probe::place(strip, 260, shortHeight);
@@ -217,6 +217,13 @@ private Q_SLOTS:
         QVERIFY(text.left() >= 10 + 32 && text.right() <= 260 - 10);
         QVERIFY(text.width() > 260 - 20 - 32 - 12);
         QVERIFY(text.height() < 16);
+        // Cut with an ellipsis at the end of the line: the right end in
+        // English, the left end in Arabic.
+        QVERIFY(probe::endsInEllipsis(image, row.adjusted(1, 0, 0, 0), stripFill,
+                                      language == AppLanguage::ar ? Qt::LeftEdge : Qt::RightEdge));
+        // A short line is not.
+        QVERIFY(!probe::endsInEllipsis(image, strip.rowTextRect(1).toAlignedRect(), stripFill,
+                                       language == AppLanguage::ar ? Qt::LeftEdge : Qt::RightEdge));
         // The score keeps its place at the left.
         const QRect score = probe::extent(image, QRect(0, row.top(), 260, row.height()), isCyan);
         QVERIFY(score.left() >= 10 && score.right() < 10 + 32);

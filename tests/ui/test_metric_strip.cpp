@@ -270,6 +270,12 @@ private Q_SLOTS:
                  qPrintable(QString("%1..%2").arg(figure.left()).arg(figure.right())));
         QVERIFY(figure.height() < 20);
         QVERIFY(figure.width() < textWidth(strip.downloadPill()->figureText(), appFont(15.5, 900)) - 10);
+        QVERIFY(probe::endsInEllipsis(image, QRect(10 + 17 + 1, 35, pill.width() - 28 - 2, 26), colors::cardSurface,
+                                      Qt::RightEdge));
+        // The upload figure fits and is drawn whole.
+        const QRect upload = strip.uploadPill()->geometry();
+        QVERIFY(!probe::endsInEllipsis(image, QRect(upload.left() + 28, 35, upload.width() - 30, 26),
+                                       colors::cardSurface, Qt::RightEdge));
 
         // The ping line is cut too and stays inside the pill's padding.
         const QRect ping = strip.pingPill()->geometry();

@@ -121,4 +121,20 @@ inline QRect colorExtent(const QImage &image, const QRect &area, const QColor &c
     });
 }
 
+// Whether the line of text drawn in `area` ends in an ellipsis at `end`: its
+// last few columns of ink are only dots, a short band at the baseline, where a
+// hard cut would leave part of a full-height letter.
+inline bool endsInEllipsis(const QImage &image, const QRect &area, const QColor &ground, Qt::Edge end)
+{
+    const QRect text = inkExtent(image, area, ground);
+    if (text.isEmpty()) {
+        return false;
+    }
+    constexpr int columns = 6;
+    const QRect tail = end == Qt::RightEdge ? QRect(text.right() - columns + 1, text.top(), columns, text.height())
+                                            : QRect(text.left(), text.top(), columns, text.height());
+    const QRect dots = inkExtent(image, tail, ground);
+    return !dots.isEmpty() && dots.height() <= text.height() / 3 && dots.bottom() >= text.bottom() - text.height() / 2;
+}
+
 } // namespace probe
