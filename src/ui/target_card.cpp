@@ -118,7 +118,8 @@ QSize TargetCard::minimumSizeHint() const
 
 void TargetCard::changed()
 {
-    setAccessibleName(target_.name() + QStringLiteral(", ") + regionText() + QStringLiteral(", ") + valueText());
+    const QString comma = language_ == AppLanguage::ar ? QStringLiteral("، ") : QStringLiteral(", ");
+    setAccessibleName(target_.name() + comma + regionText() + comma + valueText());
     update();
 }
 

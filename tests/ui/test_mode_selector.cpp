@@ -242,6 +242,25 @@ private Q_SLOTS:
         }
     }
 
+    void keyboardFocusIsVisible()
+    {
+        Fixture f;
+        f.selector.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.selector));
+        QAbstractButton *tab = f.tab(TestMode::streaming);
+        const QRect area = tab->geometry();
+        const QImage before = probe::render(f.selector).copy(area);
+        tab->setFocus(Qt::TabFocusReason);
+        const QImage focused = probe::render(f.selector).copy(area);
+        QVERIFY(before != focused);
+        // The fill in the middle of the tab's edge band is unchanged: the ring
+        // is drawn inside, over the fill, not as a new selection look.
+        const QPoint p = fillPoint(QRect(QPoint(0, 0), area.size()));
+        QVERIFY(probe::near(probe::pixel(focused, p.x() + 2, p.y()), idleFill, 3));
+        tab->clearFocus();
+        QCOMPARE(probe::render(f.selector).copy(area), before);
+    }
+
     void languageSwitchRenamesTabs()
     {
         Fixture f;
