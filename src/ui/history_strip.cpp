@@ -1,0 +1,168 @@
+#include "ui/history_strip.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+#include "ui/text_paint.h"
+#include "ui/view_inputs.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr double margin = 10.0;
+constexpr double headerIconSize = 16.0;
+constexpr double headerIconGap = 6.0;
+constexpr double headerGap = 8.0;
+constexpr double rowGap = 5.0;
+
+QFont titleFont()
+{
+    return appFont(11, 900);
+}
+
+QFont scoreFont()
+{
+    return appFont(11, 900);
+}
+
+QFont rowFont()
+{
+    return appFont(10, 800);
+}
+
+} // namespace
+
+HistoryStrip::HistoryStrip(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    changed();
+}
+
+void HistoryStrip::setEntries(const QList<TestHistoryEntry> &entries)
+{
+    if (sameEntries(entries, entries_)) {
+        return;
+    }
+    const int before = stripHeight();
+    entries_ = entries;
+    if (stripHeight() != before) {
+        updateGeometry();
+    }
+    changed();
+}
+
+void HistoryStrip::setLanguage(AppLanguage language)
+{
+    if (language == language_) {
+        return;
+    }
+    language_ = language;
+    changed();
+}
+
+QString HistoryStrip::titleText() const
+{
+    return language_ == AppLanguage::ar ? QStringLiteral("آخر الفحوصات") : QStringLiteral("Recent tests");
+}
+
+QList<TestHistoryEntry> HistoryStrip::shownRows() const
+{
+    return entries_.mid(0, shownEntries);
+}
+
+QString HistoryStrip::rowText(const TestHistoryEntry &entry)
+{
+    return entry.title() + QStringLiteral(" • ") + entry.summary();
+}
+
+double HistoryStrip::headerHeight() const
+{
+    return qMax(headerIconSize, lineHeight(titleFont()));
+}
+
+double HistoryStrip::rowHeight() const
+{
+    return qMax(lineHeight(scoreFont()), lineHeight(rowFont()));
+}
+
+int HistoryStrip::stripHeight() const
+{
+    const auto rows = double(shownRows().size());
+    return int(std::ceil(2 * margin + headerHeight() + headerGap + rows * (rowHeight() + rowGap)));
+}
+
+QRectF HistoryStrip::headerRect() const
+{
+    return {margin, margin, qMax(0.0, width() - 2 * margin), headerHeight()};
+}
+
+QRectF HistoryStrip::scoreRect(int row) const
+{
+    const double top = margin + headerHeight() + headerGap + row * (rowHeight() + rowGap);
+    return {margin, top, double(scoreWidth), rowHeight()};
+}
+
+QRectF HistoryStrip::rowTextRect(int row) const
+{
+    const QRectF score = scoreRect(row);
+    return {score.right(), score.top(), qMax(0.0, width() - margin - score.right()), rowHeight()};
+}
+
+QSize HistoryStrip::sizeHint() const
+{
+    return {360, stripHeight()};
+}
+
+QSize HistoryStrip::minimumSizeHint() const
+{
+    return {int(2 * margin) + scoreWidth + 40, stripHeight()};
+}
+
+void HistoryStrip::changed()
+{
+    setAccessibleName(titleText());
+    QStringList lines;
+    for (const auto &entry : shownRows()) {
+        lines.append(QString::number(entry.score()) + QLatin1Char(' ') + rowText(entry));
+    }
+    setAccessibleDescription(lines.join(QLatin1Char('\n')));
+    update();
+}
+
+void HistoryStrip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
+    painter.setBrush(colors::withAlpha(colors::cardSurface, 0.82));
+    painter.drawRoundedRect(box, 7.5, 7.5);
+
+    // Header in the language's direction: in Arabic the icon is at the right
+    // end with the title to its left.
+    const bool arabic = language_ == AppLanguage::ar;
+    const QRectF header = headerRect();
+    const double iconLeft = arabic ? header.right() - headerIconSize : header.left();
+    drawIcon(painter, QRectF(iconLeft, header.top() + (header.height() - headerIconSize) / 2.0, headerIconSize,
+                             headerIconSize),
+             QStringLiteral("history"), headerIconSize, colors::accentCyan);
+    const double titleWidth = qMax(0.0, header.width() - headerIconSize - headerIconGap);
+    const double titleLeft = arabic ? header.left() : header.left() + headerIconSize + headerIconGap;
+    drawTextLine(painter, QRectF(titleLeft, header.top(), titleWidth, header.height()), titleText(), titleFont(),
+                 Qt::white, languageDirection(language_), arabic ? TextEdge::right : TextEdge::left);
+
+    // Rows run left to right in both languages: the score keeps its box at the
+    // left; only the description follows the current language's direction.
+    // The entry's own texts stay in the language they were made in.
+    const auto rows = shownRows();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        drawTextLine(painter, scoreRect(i), QString::number(rows[i].score()), scoreFont(), colors::accentCyan,
+                     Qt::LeftToRight, TextEdge::left);
+        drawTextLine(painter, rowTextRect(i), rowText(rows[i]), rowFont(), colors::mutedText,
+                     languageDirection(language_), arabic ? TextEdge::right : TextEdge::left);
+    }
+}

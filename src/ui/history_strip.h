@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/enums.h"
+#include "core/records.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+// The "Recent tests" card: the newest history entries, each as its score and
+// a one-line description. It shows at most three of them.
+class HistoryStrip : public QWidget {
+public:
+    static constexpr int shownEntries = 3;
+    static constexpr int scoreWidth = 32;
+
+    explicit HistoryStrip(QWidget *parent = nullptr);
+
+    // Newest first, as the history holds them.
+    void setEntries(const QList<TestHistoryEntry> &entries);
+    void setLanguage(AppLanguage language);
+
+    const QList<TestHistoryEntry> &entries() const { return entries_; }
+    AppLanguage language() const { return language_; }
+
+    QString titleText() const;
+    // The entries on screen, newest first.
+    QList<TestHistoryEntry> shownRows() const;
+    // The description of a row: its title, " • ", its summary.
+    static QString rowText(const TestHistoryEntry &entry);
+
+    // Geometry of what is drawn, in the strip's coordinates, so that callers
+    // can find a row on screen.
+    QRectF headerRect() const;
+    QRectF scoreRect(int row) const;
+    QRectF rowTextRect(int row) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void changed();
+    double headerHeight() const;
+    double rowHeight() const;
+    int stripHeight() const;
+
+    QList<TestHistoryEntry> entries_;
+    AppLanguage language_ = AppLanguage::ar;
+};
