@@ -51,9 +51,9 @@ void HomeState::startUp()
     if (startedUp_)
         return;
     startedUp_ = true;
-    // The first network identity lookup is started from here, without waiting
-    // for it; until it answers the state shows `identityLoading` and the
-    // offline identity.
+    // Not awaited: the first frame shows `identityLoading` and the offline
+    // identity until the lookup answers.
+    refreshNetworkIdentity();
 }
 
 QString HomeState::t(const QString &arabic, const QString &english) const

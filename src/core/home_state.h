@@ -103,6 +103,20 @@ public:
     // The upload rate, or nothing when the upload failed in any way.
     QCoro::Task<std::optional<double>> measureUploadSafely();
 
+    // What a tap on the start button does: starts a run when none is under
+    // way, else asks the running one to stop. Completes when the run it
+    // started has ended; never fails.
+    QCoro::Task<> runTest();
+
+    // Looks the network identity up again and stores it; never fails.
+    QCoro::Task<> refreshNetworkIdentity();
+
+    // A profile run over the current mode's targets; never fails.
+    QCoro::Task<> runProfileTest();
+    // The probe latencies of one target, 3 or 5 of them. Fails with
+    // `cancelledTest` at a stop check, or with a probe's failure.
+    QCoro::Task<QList<double>> measureTargetLatency(ProfileTarget target);
+
     // The history line of a run that just finished, in the current mode and
     // language; changes nothing.
     TestHistoryEntry historyEntry(const SpeedReading &reading, const QList<ProfileResult> &results) const;
@@ -122,6 +136,11 @@ private:
         scheduleRebuild();
     }
     void scheduleRebuild();
+    // Shows the start button's tap burst for a moment.
+    void triggerTapBurst();
+    // The endings of a run that did not complete.
+    void endStopped();
+    void endFailed(const QString &status);
     // One publish of a transfer: the progress and, when a window closed, the
     // gauge smoothed towards that window's rate.
     void publishTransfer(double progress, std::optional<double> windowMbps);
@@ -152,4 +171,8 @@ private:
     const Clock &clock_;
     bool rebuildPending_ = false;
     bool startedUp_ = false;
+    // A run is between its tap and its first phase (the identity refresh);
+    // a tap then asks that run not to start.
+    bool starting_ = false;
+    bool startStopped_ = false;
 };

@@ -26,6 +26,11 @@ const QByteArray noStore = QByteArrayLiteral("cache-control: no-store");
 
 IoSpeedTestClient::IoSpeedTestClient(const ClientOptions &options) : http_(options) {}
 
+IoSpeedTestClient::~IoSpeedTestClient()
+{
+    *alive_ = false;
+}
+
 QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCallback onProgress)
 {
     HttpRequest request;
@@ -105,6 +110,7 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
     // The body is discarded, but a server that never ends it must not hold
     // the start of a run: it is read only up to the text limit.
     request.keepBody = true;
+    const auto alive = alive_;
     std::optional<NetworkIdentity> identity;
     try {
         const HttpResponse response = co_await http_.perform(std::move(request));
@@ -115,6 +121,9 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
     }
     if (!identity) {
         co_return offlineIdentity;
+    }
+    if (!*alive) {
+        co_return *identity;
     }
     co_return co_await withProvider(*identity);
 }
@@ -140,8 +149,9 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::withProvider(NetworkIdentity ide
     if (!identity.ip() || identity.ip()->isEmpty()) {
         co_return identity;
     }
+    const auto alive = alive_;
     const NetworkIdentity located = co_await providerFromIpLocation(identity);
-    if (located.provider()) {
+    if (located.provider() || !*alive) {
         co_return located;
     }
     const auto body = co_await lookup(ipInformationUrl(*identity.ip()));
@@ -153,12 +163,13 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::withProvider(NetworkIdentity ide
 
 QCoro::Task<NetworkIdentity> IoSpeedTestClient::providerFromIpLocation(NetworkIdentity identity)
 {
+    const auto alive = alive_;
     const auto body = co_await lookup(ipLocationUrl(*identity.ip()));
     if (!body) {
         co_return identity;
     }
     const auto answer = parseIpLocation(*body);
-    if (!answer) {
+    if (!answer || !*alive) {
         co_return identity;
     }
     const std::optional<bool> verdict = co_await lookupProxy(*identity.ip());

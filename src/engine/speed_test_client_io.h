@@ -9,6 +9,7 @@
 class IoSpeedTestClient : public SpeedTestClient {
 public:
     explicit IoSpeedTestClient(const ClientOptions &options);
+    ~IoSpeedTestClient() override;
 
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
@@ -29,4 +30,7 @@ private:
     QCoro::Task<std::optional<QByteArray>> lookup(QUrl url);
 
     CurlMulti http_;
+    // Cleared when the client goes: a lookup chain resumed after that (its
+    // request ended as "closed") must not reach for the client again.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

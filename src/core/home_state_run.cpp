@@ -1,0 +1,250 @@
+// The run controller, the profile runner and the identity refresh: the
+// operations of the home state that a tap on the start button sets going.
+#include "core/home_state.h"
+
+#include "core/number_text.h"
+#include "engine/ping.h"
+#include "profiles/history.h"
+#include "profiles/mode_catalogue.h"
+#include "profiles/scoring.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+constexpr int tapBurstMs = 650;
+
+double mean(const QList<double> &samples)
+{
+    return std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
+}
+
+} // namespace
+
+void HomeState::triggerTapBurst()
+{
+    change([&] { tapBurst_ = true; });
+    // Each tap ends its own burst; a later tap does not extend an earlier one.
+    QTimer::singleShot(tapBurstMs, this, [this] { change([&] { tapBurst_ = false; }); });
+}
+
+void HomeState::endStopped()
+{
+    change([&] {
+        phase_ = TestPhase::idle;
+        status_ = t(QStringLiteral("تم إيقاف الاختبار"), QStringLiteral("Test stopped"));
+        progress_ = 0.0;
+        liveMbps_ = 0.0;
+    });
+}
+
+void HomeState::endFailed(const QString &status)
+{
+    change([&] {
+        phase_ = TestPhase::failed;
+        status_ = status;
+        progress_ = 0.0;
+        liveMbps_ = 0.0;
+    });
+}
+
+QCoro::Task<> HomeState::refreshNetworkIdentity()
+{
+    QPointer<HomeState> self(this);
+    change([&] { identityLoading_ = true; });
+    QUrl uri = activePingUri();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("bytes"), QStringLiteral("1"));
+    query.addQueryItem(QStringLiteral("cacheBust"), QString::number(clock_.wallMicros()));
+    uri.setQuery(query);
+    const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri);
+    if (!self) {
+        co_return;
+    }
+    change([&] {
+        identity_ = identity;
+        identityLoading_ = false;
+    });
+}
+
+QCoro::Task<> HomeState::runTest()
+{
+    triggerTapBurst();
+    if (isRunningPhase(phase_)) {
+        change([&] { cancelRequested_ = true; });
+        co_return;
+    }
+    if (starting_) {
+        // The run this tap would stop has not begun yet: it will not.
+        startStopped_ = true;
+        co_return;
+    }
+
+    QPointer<HomeState> self(this);
+    starting_ = true;
+    startStopped_ = false;
+    co_await refreshNetworkIdentity();
+    if (!self) {
+        co_return;
+    }
+    starting_ = false;
+    if (startStopped_) {
+        startStopped_ = false;
+        endStopped();
+        co_return;
+    }
+
+    if (mode_ != TestMode::speed) {
+        co_await runProfileTest();
+        co_return;
+    }
+
+    change([&] {
+        phase_ = TestPhase::ping;
+        reading_ = emptyReading;
+        status_ = QString();
+        progress_ = 0.0;
+        liveMbps_ = 0.0;
+        profileResults_ = {};
+        cancelRequested_ = false;
+    });
+
+    double pingMs = 0.0;
+    double jitterMs = 0.0;
+    double downloadMbps = 0.0;
+    std::optional<double> uploadMbps;
+    try {
+        const QList<double> samples = co_await measurePing();
+        if (!self) {
+            co_return;
+        }
+        throwIfCancelled();
+        pingMs = mean(samples);
+        jitterMs = calculateJitter(samples);
+        change([&] {
+            reading_ = SpeedReading(pingMs, std::nullopt, std::nullopt, jitterMs);
+            phase_ = TestPhase::download;
+            status_ = t(QStringLiteral("قياس سرعة التحميل"), QStringLiteral("Measuring download speed"));
+            progress_ = 0.0;
+            liveMbps_ = 0.0;
+        });
+
+        downloadMbps = co_await measureDownload();
+        if (!self) {
+            co_return;
+        }
+        throwIfCancelled();
+        change([&] {
+            reading_ = SpeedReading(pingMs, downloadMbps, std::nullopt, jitterMs);
+            phase_ = TestPhase::upload;
+            status_ = t(QStringLiteral("قياس سرعة الرفع"), QStringLiteral("Measuring upload speed"));
+            progress_ = 0.0;
+            liveMbps_ = 0.0;
+        });
+
+        uploadMbps = co_await measureUploadSafely();
+        if (!self) {
+            co_return;
+        }
+        throwIfCancelled();
+    } catch (const CancelledTest &) {
+        if (self) {
+            endStopped();
+        }
+        co_return;
+    } catch (...) {
+        if (self) {
+            endFailed(t(QStringLiteral("تعذر القياس. تحقق من الاتصال"),
+                        QStringLiteral("Unable to measure. Check the connection")));
+        }
+        co_return;
+    }
+
+    const SpeedReading final(pingMs, downloadMbps, uploadMbps, jitterMs);
+    change([&] {
+        reading_ = final;
+        phase_ = TestPhase::complete;
+        status_ = uploadMbps ? t(QStringLiteral("تم القياس"), QStringLiteral("Measured"))
+                             : t(QStringLiteral("تم القياس، الرفع غير متاح في هذه المعاينة"),
+                                 QStringLiteral("Measured. Upload is unavailable in this preview"));
+        progress_ = 1.0;
+        liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
+        history_ = withNewestEntry(historyEntry(final, {}), history_);
+    });
+}
+
+QCoro::Task<> HomeState::runProfileTest()
+{
+    QPointer<HomeState> self(this);
+    const TestModeInfo info = modeInfo(mode_);
+    const QList<ProfileTarget> targets = info.targets();
+    change([&] {
+        phase_ = TestPhase::ping;
+        reading_ = emptyReading;
+        profileResults_ = {};
+        status_ = modeStatus(mode_);
+        progress_ = 0.0;
+        liveMbps_ = 0.0;
+        cancelRequested_ = false;
+    });
+
+    QList<ProfileResult> results;
+    try {
+        for (qsizetype i = 0; i < targets.size(); ++i) {
+            throwIfCancelled();
+            const QList<double> samples = co_await measureTargetLatency(targets[i]);
+            if (!self) {
+                co_return;
+            }
+            const ProfileResult result(targets[i], mean(samples), calculateJitter(samples));
+            results.append(result);
+            change([&] {
+                profileResults_ = results;
+                progress_ = double(i + 1) / double(targets.size());
+                liveMbps_ = std::max(0.0, 120.0 - result.averageMs());
+            });
+        }
+        const std::optional<ProfileResult> best = bestResult(results);
+        const QString name = best ? best->target().name() : QStringLiteral("--");
+        const QString ms = best ? fixedText(best->averageMs(), 0) : QStringLiteral("--");
+        change([&] {
+            phase_ = TestPhase::complete;
+            status_ = t(QStringLiteral("أفضل خيار: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)"),
+                        QStringLiteral("Best route: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)"));
+            progress_ = 1.0;
+            liveMbps_ = 0.0;
+            history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
+        });
+    } catch (const CancelledTest &) {
+        if (self) {
+            endStopped();
+        }
+    } catch (...) {
+        if (self) {
+            const QString label = modeLabel(mode_, language_);
+            endFailed(t(QStringLiteral("تعذر فحص ") + label + QStringLiteral(" حالياً"),
+                        QStringLiteral("Unable to test ") + label + QStringLiteral(" now")));
+        }
+    }
+}
+
+QCoro::Task<QList<double>> HomeState::measureTargetLatency(ProfileTarget target)
+{
+    QPointer<HomeState> self(this);
+    const int probes = deepProbes_ ? 5 : 3;
+    QList<double> samples;
+    for (int i = 0; i < probes; ++i) {
+        // Once the state is gone nobody waits for the run: end it like a stop.
+        if (!self) {
+            throw cancelledTest;
+        }
+        throwIfCancelled();
+        samples.append(co_await client_->probeLatency(target.uri()));
+    }
+    co_return samples;
+}
