@@ -240,7 +240,10 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) cons
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    if (pixels != QSize(int(size.width() * ratio), int(size.height() * ratio))) {
+        // A fractional size: keep the rounded-up layers inside the canvas.
+        painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    }
     painter.drawImage(QPointF(0, 0), cache.below_);
     paintSheen(painter, size);
     painter.drawImage(QPointF(0, 0), cache.middle_);

@@ -9,6 +9,7 @@
 #include <QPaintDevice>
 
 #include <functional>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -262,9 +263,15 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
                 coverage = 0;
             }
             if (roundCaps) {
-                const float ds = std::hypot(px - radius * sx, py - radius * sy);
-                const float de = std::hypot(px - radius * ex, py - radius * ey);
-                coverage = std::max({coverage, clamp01(half - ds + 0.5f), clamp01(half - de + 0.5f)});
+                // Only pixels next to an end can take a cap's coverage.
+                const float reach = half + 1.0f;
+                for (const auto [capX, capY] : {std::pair{radius * sx, radius * sy}, std::pair{radius * ex, radius * ey}}) {
+                    const float dx = px - capX;
+                    const float dy = py - capY;
+                    if (std::fabs(dx) < reach && std::fabs(dy) < reach) {
+                        coverage = std::max(coverage, clamp01(half - std::sqrt(dx * dx + dy * dy) + 0.5f));
+                    }
+                }
             }
         }
         if (coverage > 0) {
