@@ -1,0 +1,65 @@
+#include "paint/app_background.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+AppBackground::AppBackground(QWidget *parent) : QWidget(parent), controller_(new QVariantAnimation(this))
+{
+    // Every pixel is painted, so Qt need not clear or compose what is below.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    controller_->setStartValue(0.0);
+    controller_->setEndValue(1.0);
+    controller_->setDuration(passMs);
+    controller_->setLoopCount(-1);
+    connect(controller_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setAnimationValue(value.toDouble()); });
+}
+
+void AppBackground::setStyle(AppThemeStyle style)
+{
+    if (style == style_) {
+        return;
+    }
+    style_ = style;
+    update();
+}
+
+void AppBackground::setRunning(bool running)
+{
+    if (running == running_) {
+        return;
+    }
+    running_ = running;
+    followRunning();
+    update();
+}
+
+bool AppBackground::isAnimating() const
+{
+    return controller_->state() == QAbstractAnimation::Running;
+}
+
+void AppBackground::followRunning()
+{
+    if (running_ && !isAnimating()) {
+        controller_->start();
+    } else if (!running_ && isAnimating()) {
+        controller_->stop();
+        setAnimationValue(0);
+    }
+}
+
+void AppBackground::setAnimationValue(double value)
+{
+    if (value == animationValue_) {
+        return;
+    }
+    animationValue_ = value;
+    update();
+}
+
+void AppBackground::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    painter().paint(p, QSizeF(size()), cache_);
+}

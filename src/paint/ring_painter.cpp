@@ -1,0 +1,419 @@
+#include "paint/ring_painter.h"
+
+#include "core/colors.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+#include <QPaintDevice>
+
+#include <functional>
+#include <utility>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+constexpr double pi = std::numbers::pi;
+const QColor trackColour = QColor::fromRgba(0xFF1B7B8D);
+const QColor innerColour = QColor::fromRgba(0xFF27D9E8);
+
+void strokeCircle(QPainter &painter, QPointF centre, double radius, const QColor &colour, double width)
+{
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// A glow whose colours are evenly spread from the centre out to `glowRadius`
+// and transparent beyond it, filling a disc of `discRadius`.
+void fillGlow(QPainter &painter, QPointF centre, double glowRadius, double discRadius,
+              std::initializer_list<QColor> stops)
+{
+    QRadialGradient gradient(centre, glowRadius);
+    gradient.setInterpolationMode(QGradient::ComponentInterpolation);
+    const double last = double(stops.size() - 1);
+    int i = 0;
+    for (const QColor &colour : stops) {
+        gradient.setColorAt(i++ / last, colour);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, discRadius, discRadius);
+}
+
+// An open arc; angles in radians, 0 at 3 o'clock, growing clockwise on screen.
+void strokeArc(QPainter &painter, QPointF centre, double radius, double start, double sweep,
+               const QColor &colour, double width)
+{
+    if (sweep <= 0) {
+        return;
+    }
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    QPainterPath path;
+    // QPainterPath measures degrees counter-clockwise on screen.
+    const double startDegrees = -start * 180 / pi;
+    const double sweepDegrees = -std::min(sweep, 2 * pi) * 180 / pi;
+    path.arcMoveTo(box, startDegrees);
+    path.arcTo(box, startDegrees, sweepDegrees);
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+} // namespace
+
+RingPainter::RingPainter(double progress, bool running, double animationValue, bool tapBurst)
+    : progress_(progress), running_(running), animationValue_(animationValue), tapBurst_(tapBurst)
+{
+}
+
+bool RingPainter::shouldRepaint(const RingPainter &old) const
+{
+    return !(progress_ == old.progress_) || running_ != old.running_ ||
+           !(animationValue_ == old.animationValue_) || tapBurst_ != old.tapBurst_;
+}
+
+QPointF RingPainter::centre(QSizeF size)
+{
+    return {size.width() / 2, size.height() / 2};
+}
+
+double RingPainter::radius(QSizeF size)
+{
+    return 0.47 * std::min(size.width(), size.height());
+}
+
+double RingPainter::innerRadius(QSizeF size)
+{
+    return 0.39 * std::min(size.width(), size.height());
+}
+
+double RingPainter::reach(QSizeF size)
+{
+    // The outer burst ring (1.25 R, stroke 1.6) reaches farthest; the
+    // ripples stop at 1.22 R with a stroke of 2.2.
+    return std::max(1.25 * radius(size) + 0.8, 1.22 * radius(size) + 1.1);
+}
+
+double RingPainter::sweepFraction() const
+{
+    if (std::isnan(progress_)) {
+        return 0;
+    }
+    return std::clamp(progress_, 0.0, 1.0);
+}
+
+namespace {
+// The items, each drawn with QPainter; the cache renders its still images
+// with the same functions.
+void paintBase(QPainter &painter, QSizeF size, bool running)
+{
+    const QPointF c = RingPainter::centre(size);
+    strokeCircle(painter, c, RingPainter::radius(size), colors::withAlpha(trackColour, running ? 0.42 : 0.58), 2.8);
+    strokeCircle(painter, c, RingPainter::innerRadius(size), innerColour, 3.2);
+}
+
+void paintBurst(QPainter &painter, QSizeF size)
+{
+    const QPointF c = RingPainter::centre(size);
+    const double r = RingPainter::radius(size);
+    fillGlow(painter, c, r, 1.24 * r,
+             {colors::withAlpha(colors::accentCyan, 0.28), colors::withAlpha(colors::accentIndigo, 0.12),
+              QColor::fromRgba(0x00000000)});
+    strokeCircle(painter, c, 1.08 * r, colors::withAlpha(colors::accentCyan, 0.55), 3.5);
+    strokeCircle(painter, c, 1.25 * r, colors::withAlpha(Qt::white, 0.24), 1.6);
+}
+
+void paintCoreGlow(QPainter &painter, QSizeF size, double discRadius)
+{
+    const QColor cyan = colors::accentCyan;
+    fillGlow(painter, RingPainter::centre(size), RingPainter::radius(size), discRadius,
+             {colors::withAlpha(cyan, 0.16), colors::withAlpha(cyan, 0.02), QColor::fromRgba(0x00000000)});
+}
+
+double ripple(int k, double animationValue)
+{
+    const double phase = k / 3.0 + animationValue;
+    return phase - std::floor(phase);
+}
+
+const QColor progressColour = colors::withAlpha(Qt::white, 0.95);
+} // namespace
+
+void RingPainter::paint(QPainter &painter, QSizeF size) const
+{
+    const QPointF c = centre(size);
+    const double r = radius(size);
+    const QColor cyan = colors::accentCyan;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintBase(painter, size, running_);
+    if (tapBurst_) {
+        paintBurst(painter, size);
+    }
+    if (running_) {
+        const double a = animationValue_;
+        paintCoreGlow(painter, size, (0.72 + 0.22 * a) * r);
+        for (int k = 0; k < 3; ++k) {
+            const double t = ripple(k, a);
+            strokeCircle(painter, c, r + 0.22 * t * r, colors::withAlpha(cyan, (1 - t) * 0.2), 2.2);
+        }
+        strokeArc(painter, c, r, 2 * pi * a - pi / 2, 0.38 * pi, cyan, 5.5);
+        strokeArc(painter, c, r, -pi / 2, 2 * pi * sweepFraction(), progressColour, 4.5);
+    }
+    painter.restore();
+}
+
+int RingPainter::overflowMargin(QSizeF size)
+{
+    return std::max(0, int(std::ceil(reach(size) - std::min(size.width(), size.height()) / 2)));
+}
+
+// ---- The cached path ---------------------------------------------------
+
+namespace {
+// A colour premultiplied, channels 0..255.
+struct Premultiplied {
+    float r, g, b, a;
+    explicit Premultiplied(const QColor &colour)
+    {
+        const float alpha = float(colour.alphaF());
+        r = float(colour.red()) * alpha;
+        g = float(colour.green()) * alpha;
+        b = float(colour.blue()) * alpha;
+        a = 255.0f * alpha;
+    }
+};
+
+inline void blend(QRgb &dst, float r, float g, float b, float a)
+{
+    const float keep = 1.0f - a / 255.0f;
+    dst = qRgba(int(r + float(qRed(dst)) * keep + 0.5f), int(g + float(qGreen(dst)) * keep + 0.5f),
+                int(b + float(qBlue(dst)) * keep + 0.5f), int(a + float(qAlpha(dst)) * keep + 0.5f));
+}
+
+inline float clamp01(float v)
+{
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+
+inline float cross(float ax, float ay, float bx, float by)
+{
+    return ax * by - ay * bx;
+}
+
+// Visits the pixels whose centres lie within [inner, outer] of (cx, cy),
+// widened by a pixel for the anti-aliased rims, in device pixels.
+template <class Visit>
+void forBand(QImage &image, float cx, float cy, float inner, float outer, Visit visit)
+{
+    const float reachOut = outer + 1.0f;
+    const float reachIn = inner - 1.0f;
+    const int top = std::max(0, int(std::floor(cy - reachOut)));
+    const int bottom = std::min(image.height() - 1, int(std::ceil(cy + reachOut)));
+    for (int y = top; y <= bottom; ++y) {
+        const float py = float(y) + 0.5f - cy;
+        if (std::fabs(py) > reachOut) {
+            continue;
+        }
+        const float xo = std::sqrt(reachOut * reachOut - py * py);
+        const float xi = reachIn > std::fabs(py) ? std::sqrt(reachIn * reachIn - py * py) : -1.0f;
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int left = std::max(0, int(std::floor(cx - xo)));
+        const int right = std::min(image.width() - 1, int(std::ceil(cx + xo)));
+        for (int x = left; x <= right; ++x) {
+            const float px = float(x) + 0.5f - cx;
+            if (xi > 0 && std::fabs(px) < xi) {
+                x = std::max(x, int(std::floor(cx + xi)) - 1); // skip the hole
+                continue;
+            }
+            visit(row[x], px, py, std::sqrt(px * px + py * py));
+        }
+    }
+}
+
+// A circle or an open arc of `radius` stroked `width` wide: angles clockwise
+// from 3 o'clock; a sweep of 2 pi or more is the full circle; round caps or
+// none.
+void strokeBand(QImage &image, float cx, float cy, float radius, float width, const QColor &colour, double start,
+                double sweep, bool roundCaps)
+{
+    if (sweep <= 0) {
+        return;
+    }
+    const Premultiplied c(colour);
+    const float half = width / 2;
+    const float outer = radius + half;
+    const float inner = radius - half;
+    const bool full = sweep >= 2 * pi;
+    const float sx = float(std::cos(start));
+    const float sy = float(std::sin(start));
+    const float ex = float(std::cos(start + sweep));
+    const float ey = float(std::sin(start + sweep));
+    const bool wide = sweep > pi;
+    forBand(image, cx, cy, inner, outer, [&](QRgb &dst, float px, float py, float d) {
+        float coverage = clamp01(outer - d + 0.5f) - clamp01(inner - d + 0.5f);
+        if (!full) {
+            const bool inside = wide ? !(cross(ex, ey, px, py) > 0 && cross(px, py, sx, sy) > 0)
+                                     : (cross(sx, sy, px, py) >= 0 && cross(px, py, ex, ey) >= 0);
+            if (!inside) {
+                coverage = 0;
+            }
+            if (roundCaps) {
+                // Only pixels next to an end can take a cap's coverage.
+                const float reach = half + 1.0f;
+                for (const auto [capX, capY] : {std::pair{radius * sx, radius * sy}, std::pair{radius * ex, radius * ey}}) {
+                    const float dx = px - capX;
+                    const float dy = py - capY;
+                    if (std::fabs(dx) < reach && std::fabs(dy) < reach) {
+                        coverage = std::max(coverage, clamp01(half - std::sqrt(dx * dx + dy * dy) + 0.5f));
+                    }
+                }
+            }
+        }
+        if (coverage > 0) {
+            blend(dst, c.r * coverage, c.g * coverage, c.b * coverage, c.a * coverage);
+        }
+    });
+}
+
+// x * a / 255 on all four channels of a premultiplied pixel at once.
+inline QRgb byteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// `source` laid over `image` inside a disc of `radius` around (cx, cy); the
+// inside of each row is a plain premultiplied source-over, only the two rim
+// pixels of a row are weighted by their coverage.
+void blendDisc(QImage &image, const QImage &source, float cx, float cy, float radius)
+{
+    const float reach = radius + 1.0f;
+    const float solid = radius - 1.0f;
+    const int top = std::max(0, int(std::floor(cy - reach)));
+    const int bottom = std::min(image.height() - 1, int(std::ceil(cy + reach)));
+    for (int y = top; y <= bottom; ++y) {
+        const float py = float(y) + 0.5f - cy;
+        if (std::fabs(py) > reach) {
+            continue;
+        }
+        const float xo = std::sqrt(reach * reach - py * py);
+        const float xs = solid > std::fabs(py) ? std::sqrt(solid * solid - py * py) : -1.0f;
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        const int left = std::max(0, int(std::floor(cx - xo)));
+        const int right = std::min(image.width() - 1, int(std::ceil(cx + xo)));
+        // Pixels whose centres lie within radius - 1 are fully covered.
+        const int solidLeft = xs > 0 ? std::max(left, int(std::ceil(cx - xs - 0.5f))) : right + 1;
+        const int solidRight = xs > 0 ? std::min(right, int(std::floor(cx + xs - 0.5f))) : right;
+        for (int x = left; x <= right; ++x) {
+            if (x == solidLeft) {
+                for (; x <= solidRight; ++x) {
+                    const QRgb s = from[x];
+                    row[x] = s + byteMul(row[x], 255 - qAlpha(s));
+                }
+                if (x > right) {
+                    break;
+                }
+            }
+            const QRgb s = from[x];
+            if (qAlpha(s) == 0) {
+                continue;
+            }
+            const float px = float(x) + 0.5f - cx;
+            const float coverage = clamp01(radius - std::sqrt(px * px + py * py) + 0.5f);
+            if (coverage > 0) {
+                blend(row[x], float(qRed(s)) * coverage, float(qGreen(s)) * coverage, float(qBlue(s)) * coverage,
+                      float(qAlpha(s)) * coverage);
+            }
+        }
+    }
+}
+
+QImage layer(QSizeF size, int margin, double ratio, const std::function<void(QPainter &)> &draw)
+{
+    QImage image(int(std::ceil((size.width() + 2 * margin) * ratio)), int(std::ceil((size.height() + 2 * margin) * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    if (draw) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(margin, margin);
+        draw(p);
+    }
+    return image;
+}
+} // namespace
+
+bool RingPainter::Cache::isValidFor(QSizeF size, double devicePixelRatio) const
+{
+    return !frame_.isNull() && size_ == size && devicePixelRatio_ == devicePixelRatio;
+}
+
+void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
+{
+    const int m = overflowMargin(size);
+    const double ratio = devicePixelRatio;
+    idleBase_ = layer(size, m, ratio, [&](QPainter &p) { paintBase(p, size, false); });
+    runningBase_ = layer(size, m, ratio, [&](QPainter &p) { paintBase(p, size, true); });
+    burst_ = layer(size, m, ratio, [&](QPainter &p) { paintBurst(p, size); });
+    // The glow's colours end at R, so the largest disc (0.94 R) holds all of it.
+    coreGlow_ = layer(size, m, ratio, [&](QPainter &p) { paintCoreGlow(p, size, radius(size)); });
+    frame_ = layer(size, m, ratio, {});
+    size_ = size;
+    devicePixelRatio_ = devicePixelRatio;
+    margin_ = m;
+    ++rebuilds_;
+}
+
+void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
+{
+    const QTransform world = painter.worldTransform();
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const bool aligned = world.type() <= QTransform::TxTranslate &&
+                         world.dx() * ratio == std::round(world.dx() * ratio) &&
+                         world.dy() * ratio == std::round(world.dy() * ratio);
+    if (!aligned || size.isEmpty()) {
+        paint(painter, size);
+        return;
+    }
+    if (!cache.isValidFor(size, ratio)) {
+        cache.rebuild(size, ratio);
+    }
+    QImage &frame = cache.frame_;
+    const QImage &base = running_ ? cache.runningBase_ : cache.idleBase_;
+    std::copy_n(base.constBits(), base.sizeInBytes(), frame.bits());
+    {
+        QPainter p(&frame);
+        if (tapBurst_) {
+            p.drawImage(QPointF(0, 0), cache.burst_);
+        }
+    }
+    if (running_) {
+        const QPointF c = (centre(size) + QPointF(cache.margin_, cache.margin_)) * ratio;
+        const float cx = float(c.x());
+        const float cy = float(c.y());
+        const double r = radius(size) * ratio;
+        const double a = animationValue_;
+        const QColor cyan = colors::accentCyan;
+        blendDisc(frame, cache.coreGlow_, cx, cy, float((0.72 + 0.22 * a) * r));
+        for (int k = 0; k < 3; ++k) {
+            const double t = ripple(k, a);
+            strokeBand(frame, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio), colors::withAlpha(cyan, (1 - t) * 0.2),
+                       0, 2 * pi, false);
+        }
+        strokeBand(frame, cx, cy, float(r), float(5.5 * ratio), cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
+        strokeBand(frame, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
+    }
+    painter.drawImage(QPointF(-cache.margin_, -cache.margin_), frame);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+
+class QPainter;
+
+// The gauge ring of the start button: two fixed circles, the tap burst and,
+// while a run is under way, the glow, ripples, spinner and progress arc.
+class RingPainter {
+public:
+    // The ring is mostly full circles, which QPainter's anti-aliased
+    // rasterizer draws slowly at this size. The cache keeps the still items
+    // and the glows as images and draws the moving circles and arcs straight
+    // into one frame image, so a running frame costs a few thousand pixels
+    // of arithmetic and one blit.
+    class Cache {
+    public:
+        int rebuildCount() const { return rebuilds_; }
+
+    private:
+        friend class RingPainter;
+        bool isValidFor(QSizeF size, double devicePixelRatio) const;
+        void rebuild(QSizeF size, double devicePixelRatio);
+
+        QSizeF size_;
+        double devicePixelRatio_ = 0;
+        int margin_ = 0;
+        QImage idleBase_; // track and inner circle, idle alpha
+        QImage runningBase_; // the same with the running track alpha
+        QImage burst_; // burst glow and its two rings
+        QImage coreGlow_; // the running glow out to R, cut to its disc per frame
+        QImage frame_;
+        int rebuilds_ = 0;
+    };
+
+    RingPainter(double progress, bool running, double animationValue, bool tapBurst);
+
+    double progress() const { return progress_; }
+    bool running() const { return running_; }
+    double animationValue() const { return animationValue_; }
+    bool tapBurst() const { return tapBurst_; }
+
+    // Draws every item with QPainter.
+    void paint(QPainter &painter, QSizeF size) const;
+    // The same picture through `cache`; it may paint up to overflowMargin()
+    // outside the canvas, as the direct path does. Falls back to the direct
+    // path when the painter scales or rotates.
+    void paint(QPainter &painter, QSizeF size, Cache &cache) const;
+    bool shouldRepaint(const RingPainter &old) const;
+
+    // Geometry on a canvas of `size`, for the views and their tests.
+    static QPointF centre(QSizeF size);
+    static double radius(QSizeF size);
+    static double innerRadius(QSizeF size);
+    // The farthest any item reaches from the centre, strokes included, so a
+    // view can leave room for the burst and ripple rings beyond its square.
+    static double reach(QSizeF size);
+    // Whole logical pixels to leave around the canvas for that reach.
+    static int overflowMargin(QSizeF size);
+    // The progress fraction actually drawn: clamped to 0..1, NaN as 0.
+    double sweepFraction() const;
+
+private:
+    double progress_;
+    bool running_;
+    double animationValue_;
+    bool tapBurst_;
+};

@@ -1,0 +1,146 @@
+#include "paint/vyn_minimal_logo.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+#include "paint/soft_shadow.h"
+#include "paint/text_line.h"
+#include "paint/vyn_speed_logo_painter.h"
+
+#include <QHash>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+const QString word = QStringLiteral("VYN");
+constexpr double wordSize = 41;
+constexpr double wordLineHeight = 0.9;
+const QColor innerGlow = QColor::fromRgba(0xAA2BE2EC);
+const QColor outerGlow = QColor::fromRgba(0x774C55FF);
+constexpr double innerGlowRadius = 16;
+constexpr double outerGlowRadius = 22;
+
+TextLine wordLine()
+{
+    QFont font = appFont(wordSize, 800);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return TextLine(word, font, Qt::LeftToRight);
+}
+
+QMargins marginsAround(QRectF inner, QRectF outer)
+{
+    return QMargins(int(std::ceil(std::max(0.0, inner.left() - outer.left()))),
+                    int(std::ceil(std::max(0.0, inner.top() - outer.top()))),
+                    int(std::ceil(std::max(0.0, outer.right() - inner.right()))),
+                    int(std::ceil(std::max(0.0, outer.bottom() - inner.bottom()))));
+}
+} // namespace
+
+VynMinimalLogo::VynMinimalLogo(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+double VynMinimalLogo::wordImageMargin()
+{
+    return shadowMargin(shadowSigma(outerGlowRadius));
+}
+
+QRectF VynMinimalLogo::wordRect()
+{
+    const TextLine line = wordLine();
+    const double height = line.lineHeight(wordLineHeight);
+    return {(boxWidth - line.width()) / 2, (boxHeight - height) / 2, line.width(), height};
+}
+
+QRectF VynMinimalLogo::paintBounds()
+{
+    const double m = wordImageMargin();
+    return QRectF(0, 0, boxWidth, boxHeight)
+        .united(VynSpeedLogoPainter::glowRect(QSizeF(boxWidth, boxHeight)))
+        .united(wordRect().adjusted(-m, -m, m, m));
+}
+
+QImage VynMinimalLogo::wordImage(double devicePixelRatio)
+{
+    static QHash<double, QImage> cache;
+    const auto found = cache.constFind(devicePixelRatio);
+    if (found != cache.constEnd()) {
+        return *found;
+    }
+    const TextLine line = wordLine();
+    const QRectF box = wordRect();
+    const double m = wordImageMargin();
+    const QSize pixels(int(std::ceil((box.width() + 2 * m) * devicePixelRatio)),
+                       int(std::ceil((box.height() + 2 * m) * devicePixelRatio)));
+
+    QImage text(pixels, QImage::Format_ARGB32_Premultiplied);
+    text.setDevicePixelRatio(devicePixelRatio);
+    text.fill(Qt::transparent);
+    {
+        QPainter p(&text);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::white);
+        line.draw(p, m, m + line.baselineIn(wordLineHeight));
+    }
+
+    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    {
+        QPainter p(&result);
+        // Shadows first, in their order, then the letters over them.
+        p.drawImage(QPointF(0, 0), softShadow(text, shadowSigma(innerGlowRadius), innerGlow));
+        p.drawImage(QPointF(0, 0), softShadow(text, shadowSigma(outerGlowRadius), outerGlow));
+        p.drawImage(QPointF(0, 0), text);
+        // The gradient takes over the colour wherever the word or its glows
+        // paint and keeps their opacity; it spans the word's own box and holds
+        // its end colours beyond it.
+        QLinearGradient mask(m, 0, m + box.width(), 0);
+        mask.setColorAt(0, colors::accentCyan);
+        mask.setColorAt(0.6, Qt::white);
+        mask.setColorAt(1, QColor::fromRgba(0xFFD347FF));
+        mask.setInterpolationMode(QGradient::ComponentInterpolation);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRectF(0, 0, box.width() + 2 * m, box.height() + 2 * m), mask);
+    }
+    cache.insert(devicePixelRatio, result);
+    return result;
+}
+
+void VynMinimalLogo::paintLogo(QPainter &painter, QPointF topLeft)
+{
+    painter.save();
+    painter.translate(topLeft);
+    VynSpeedLogoPainter().paint(painter, QSizeF(boxWidth, boxHeight));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const double m = wordImageMargin();
+    painter.drawImage(wordRect().topLeft() - QPointF(m, m), wordImage(ratio));
+    painter.restore();
+}
+
+QMargins VynMinimalLogo::paintMargins() const
+{
+    return marginsAround(QRectF(0, 0, boxWidth, boxHeight), paintBounds());
+}
+
+QRect VynMinimalLogo::boxRect() const
+{
+    const QMargins m = paintMargins();
+    return QRect(m.left(), m.top(), int(boxWidth), int(boxHeight));
+}
+
+QSize VynMinimalLogo::sizeHint() const
+{
+    const QMargins m = paintMargins();
+    return QSize(int(boxWidth) + m.left() + m.right(), int(boxHeight) + m.top() + m.bottom());
+}
+
+void VynMinimalLogo::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintLogo(painter, boxRect().topLeft());
+}

@@ -1,0 +1,385 @@
+#include "ui/start_button.h"
+
+#include "core/app_fonts.h"
+#include "core/colors.h"
+#include "core/number_text.h"
+#include "paint/soft_shadow.h"
+#include "paint/text_line.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr double shadowBlur = 18;
+const QColor shadowColour = colors::withAlpha(colors::accentCyan, 0.42);
+
+double shadowRoom()
+{
+    return shadowMargin(shadowSigma(shadowBlur));
+}
+
+TextLine centreLine(const QString &text, double fontSize)
+{
+    return TextLine(text, appFont(fontSize, 700), Qt::RightToLeft);
+}
+
+TextLine captionLine()
+{
+    return TextLine(QStringLiteral("Mbps"), appFont(16, 800), Qt::LeftToRight);
+}
+} // namespace
+
+StartButton::StartButton(QWidget *parent)
+    : QWidget(parent), fade_(new QVariantAnimation(this)), controller_(new QVariantAnimation(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    clock_.start();
+
+    controller_->setStartValue(0.0);
+    controller_->setEndValue(1.0);
+    controller_->setDuration(passMs);
+    controller_->setLoopCount(-1);
+    connect(controller_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setAnimationValue(value.toDouble()); });
+
+    // The fade only paces repaints; opacities are read from the clock, so a
+    // change in the middle of a fade carries on from where the texts stand.
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->setDuration(crossFadeMs);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(fade_, &QVariantAnimation::finished, this, [this] {
+        std::erase_if(entries_, [](const Entry &entry) { return !entry.incoming; });
+        update();
+    });
+
+    setFixedSize(sizeHint());
+    rebuild();
+}
+
+void StartButton::setMode(TestMode mode)
+{
+    if (mode == mode_) {
+        return;
+    }
+    mode_ = mode;
+    rebuild();
+}
+
+void StartButton::setPhase(TestPhase phase)
+{
+    if (phase == phase_) {
+        return;
+    }
+    phase_ = phase;
+    rebuild();
+}
+
+void StartButton::setProgress(double progress)
+{
+    if (progress == progress_) {
+        return;
+    }
+    progress_ = progress;
+    update();
+}
+
+void StartButton::setValue(double value)
+{
+    if (value == value_) {
+        return;
+    }
+    value_ = value;
+    rebuild();
+}
+
+void StartButton::setLanguage(AppLanguage language)
+{
+    if (language == language_) {
+        return;
+    }
+    language_ = language;
+    rebuild();
+}
+
+void StartButton::setGaugeSize(double size)
+{
+    if (size == size_ || !(size > 0)) {
+        return;
+    }
+    size_ = size;
+    setFixedSize(sizeHint());
+    updateGeometry();
+    rebuild();
+}
+
+void StartButton::setTapBurst(bool tapBurst)
+{
+    if (tapBurst == tapBurst_) {
+        return;
+    }
+    tapBurst_ = tapBurst;
+    update();
+}
+
+void StartButton::setOnTap(std::function<void()> onTap)
+{
+    onTap_ = std::move(onTap);
+}
+
+QString StartButton::idleLabel() const
+{
+    const bool ar = language_ == AppLanguage::ar;
+    if (mode_ == TestMode::speed) {
+        return ar ? QStringLiteral("ابدأ") : QStringLiteral("Start");
+    }
+    return ar ? QStringLiteral("افحص") : QStringLiteral("Test");
+}
+
+QString StartButton::phaseLabel() const
+{
+    const bool ar = language_ == AppLanguage::ar;
+    switch (phase_) {
+    case TestPhase::ping:
+        return ar ? QStringLiteral("بنغ") : QStringLiteral("Ping");
+    case TestPhase::download:
+        return ar ? QStringLiteral("تحميل") : QStringLiteral("Down");
+    case TestPhase::upload:
+        return ar ? QStringLiteral("رفع") : QStringLiteral("Up");
+    default:
+        return idleLabel();
+    }
+}
+
+bool StartButton::showsCaption() const
+{
+    return value_ > 0 && isRunning();
+}
+
+void StartButton::rebuild()
+{
+    const bool figure = showsCaption();
+    fontSize_ = std::min(figure ? 56.0 : 46.0, 0.24 * size_);
+    text_ = figure ? rateText(value_) : (isRunning() ? phaseLabel() : idleLabel());
+
+    const qint64 now = clock_.elapsed();
+    auto current = std::find_if(entries_.begin(), entries_.end(), [](const Entry &e) { return e.incoming; });
+    if (!isVisible()) {
+        // Nothing on screen to fade from: the first inputs show at once.
+        fade_->stop();
+        entries_.clear();
+        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}});
+    } else if (current == entries_.end()) {
+        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}});
+    } else if (current->text == text_) {
+        if (current->fontSize != fontSize_ || current->shadow != isRunning()) {
+            current->fontSize = fontSize_;
+            current->shadow = isRunning();
+            current->image = QImage();
+        }
+    } else {
+        current->fromOpacity = opacityOf(*current, now);
+        current->incoming = false;
+        current->changedAtMs = now;
+        for (Entry &entry : entries_) {
+            if (!entry.incoming && &entry != &*current) {
+                entry.fromOpacity = opacityOf(entry, now);
+                entry.changedAtMs = now;
+            }
+        }
+        entries_.push_back({text_, fontSize_, isRunning(), true, 0.0, now, {}});
+        fade_->stop();
+        fade_->start();
+    }
+    setAccessibleName(figure ? text_ + QStringLiteral(" Mbps") : text_);
+    followRunning();
+    update();
+}
+
+void StartButton::followRunning()
+{
+    if (isRunning() && !isAnimating()) {
+        controller_->start();
+    } else if (!isRunning() && isAnimating()) {
+        controller_->stop();
+        setAnimationValue(0);
+    }
+}
+
+bool StartButton::isAnimating() const
+{
+    return controller_->state() == QAbstractAnimation::Running;
+}
+
+void StartButton::setAnimationValue(double value)
+{
+    if (value == animationValue_) {
+        return;
+    }
+    animationValue_ = value;
+    update();
+}
+
+double StartButton::opacityOf(const Entry &entry, qint64 nowMs) const
+{
+    const double moved = double(nowMs - entry.changedAtMs) / crossFadeMs;
+    return entry.incoming ? std::min(1.0, entry.fromOpacity + moved) : std::max(0.0, entry.fromOpacity - moved);
+}
+
+std::vector<StartButton::ShownText> StartButton::shownTexts() const
+{
+    const qint64 now = clock_.elapsed();
+    std::vector<ShownText> shown;
+    for (const Entry &entry : entries_) {
+        const double opacity = opacityOf(entry, now);
+        if (opacity > 0 || entry.incoming) {
+            shown.push_back({entry.text, opacity});
+        }
+    }
+    return shown;
+}
+
+int StartButton::marginFor(double size)
+{
+    return RingPainter::overflowMargin(QSizeF(size, size));
+}
+
+QRectF StartButton::squareRect() const
+{
+    return {double(margin()), double(margin()), size_, size_};
+}
+
+QSize StartButton::sizeHint() const
+{
+    const int side = int(std::ceil(size_)) + 2 * margin();
+    return {side, side};
+}
+
+const QImage &StartButton::imageOf(Entry &entry, double devicePixelRatio)
+{
+    if (!entry.image.isNull() && entry.image.devicePixelRatio() == devicePixelRatio) {
+        return entry.image;
+    }
+    // The text and its blurred shadow are drawn once per text, not per frame.
+    const TextLine line = centreLine(entry.text, entry.fontSize);
+    const double room = shadowRoom();
+    const QSize pixels(int(std::ceil((line.width() + 2 * room) * devicePixelRatio)),
+                       int(std::ceil((entry.fontSize + 2 * room) * devicePixelRatio)));
+    QImage text(pixels, QImage::Format_ARGB32_Premultiplied);
+    text.setDevicePixelRatio(devicePixelRatio);
+    text.fill(Qt::transparent);
+    {
+        QPainter p(&text);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::white);
+        line.draw(p, room, room + line.baselineIn(1.0));
+    }
+    if (entry.shadow) {
+        QImage withShadow = softShadow(text, shadowSigma(shadowBlur), shadowColour);
+        QPainter p(&withShadow);
+        p.drawImage(QPointF(0, 0), text);
+        p.end();
+        entry.image = withShadow;
+    } else {
+        entry.image = text;
+    }
+    return entry.image;
+}
+
+void StartButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF square = squareRect();
+    painter.save();
+    painter.translate(square.topLeft());
+    ringPainter().paint(painter, square.size(), ringCache_);
+    painter.restore();
+
+    // The column of text and caption takes only the height it needs and sits
+    // in the middle; texts fading in and out share its top line.
+    const qint64 now = clock_.elapsed();
+    double stackHeight = 0;
+    for (const Entry &entry : entries_) {
+        stackHeight = std::max(stackHeight, entry.fontSize);
+    }
+    const bool caption = showsCaption();
+    const TextLine captionText = captionLine();
+    const double captionHeight = caption ? captionText.ascent() + captionText.descent() : 0;
+    const double top = square.top() + (square.height() - stackHeight - captionHeight) / 2;
+    const double middle = square.center().x();
+    const double ratio = devicePixelRatioF();
+    const double room = shadowRoom();
+
+    for (Entry &entry : entries_) {
+        const double opacity = opacityOf(entry, now);
+        if (opacity <= 0) {
+            continue;
+        }
+        const QImage &image = imageOf(entry, ratio);
+        const double width = image.width() / ratio - 2 * room;
+        const double textTop = top + (stackHeight - entry.fontSize) / 2;
+        painter.setOpacity(opacity);
+        painter.drawImage(QPointF(middle - width / 2 - room, textTop - room), image);
+    }
+    painter.setOpacity(1);
+    if (caption) {
+        painter.setPen(colors::mutedText);
+        captionText.draw(painter, middle - captionText.width() / 2, top + stackHeight + captionText.ascent());
+    }
+}
+
+void StartButton::tap()
+{
+    // A copy, so the callback may replace itself or close the window.
+    const auto onTap = onTap_;
+    if (onTap) {
+        onTap();
+    }
+}
+
+void StartButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && squareRect().contains(event->position())) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void StartButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool wasPressed = pressed_;
+    pressed_ = false;
+    if (event->button() == Qt::LeftButton && wasPressed && squareRect().contains(event->position())) {
+        event->accept();
+        tap();
+        return;
+    }
+    event->ignore();
+}
+
+void StartButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            tap();
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/enums.h"
+#include "paint/ring_painter.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVariantAnimation;
+
+// The round control that starts and stops runs and doubles as their gauge:
+// the ring shows progress and a spinning sweep, the centre a word or the live
+// figure. The ring's burst and ripple rings reach past the gauge square, so
+// the widget is larger than the square by margin() on every side and keeps
+// the square centred at squareRect(); only a tap inside the square counts.
+class StartButton : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int passMs = 1800;
+    static constexpr int crossFadeMs = 180;
+
+    explicit StartButton(QWidget *parent = nullptr);
+
+    void setMode(TestMode mode);
+    void setPhase(TestPhase phase);
+    void setProgress(double progress);
+    void setValue(double value);
+    void setLanguage(AppLanguage language);
+    // The side of the gauge square, in logical pixels.
+    void setGaugeSize(double size);
+    void setTapBurst(bool tapBurst);
+    void setOnTap(std::function<void()> onTap);
+
+    TestMode mode() const { return mode_; }
+    TestPhase phase() const { return phase_; }
+    double progress() const { return progress_; }
+    double value() const { return value_; }
+    AppLanguage language() const { return language_; }
+    double gaugeSize() const { return size_; }
+    bool tapBurst() const { return tapBurst_; }
+    bool isRunning() const { return isRunningPhase(phase_); }
+
+    // What the centre shows for the current inputs.
+    QString centreText() const { return text_; }
+    double centreFontSize() const { return fontSize_; }
+    bool showsCaption() const;
+    bool hasTextShadow() const { return isRunning(); }
+    // Texts on screen now with their opacities; two while a change fades.
+    struct ShownText {
+        QString text;
+        double opacity;
+    };
+    std::vector<ShownText> shownTexts() const;
+
+    double animationValue() const { return animationValue_; }
+    bool isAnimating() const;
+    RingPainter ringPainter() const { return {progress_, isRunning(), animationValue_, tapBurst_}; }
+
+    // Room left around the square for the rings that reach past it.
+    static int marginFor(double size);
+    int margin() const { return marginFor(size_); }
+    QRectF squareRect() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Entry {
+        QString text;
+        double fontSize;
+        bool shadow;
+        bool incoming;
+        double fromOpacity;
+        qint64 changedAtMs;
+        QImage image;
+    };
+
+    void rebuild();
+    void followRunning();
+    void setAnimationValue(double value);
+    QString idleLabel() const;
+    QString phaseLabel() const;
+    double opacityOf(const Entry &entry, qint64 nowMs) const;
+    const QImage &imageOf(Entry &entry, double devicePixelRatio);
+    void tap();
+
+    TestMode mode_ = TestMode::speed;
+    TestPhase phase_ = TestPhase::idle;
+    double progress_ = 0;
+    double value_ = 0;
+    AppLanguage language_ = AppLanguage::ar;
+    double size_ = 190;
+    bool tapBurst_ = false;
+    std::function<void()> onTap_;
+
+    QString text_;
+    double fontSize_ = 0;
+    std::vector<Entry> entries_;
+    QElapsedTimer clock_;
+    QVariantAnimation *fade_;
+    QVariantAnimation *controller_;
+    double animationValue_ = 0;
+    RingPainter::Cache ringCache_;
+    bool pressed_ = false;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+
+#include <cmath>
+
+// Renders a painter on a transparent canvas of `size` logical pixels.
+template <class Painter>
+QImage renderPainter(const Painter &painter, QSizeF size, double devicePixelRatio = 1.0)
+{
+    QImage image(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    painter.paint(p, size);
+    return image;
+}
+
+// The colour of the device pixel under a logical point.
+inline QColor colourAt(const QImage &image, QPointF logical)
+{
+    const double ratio = image.devicePixelRatio();
+    return image.pixelColor(int(std::floor(logical.x() * ratio)), int(std::floor(logical.y() * ratio)));
+}
+
+inline QColor colourAt(const QImage &image, double x, double y)
+{
+    return colourAt(image, QPointF(x, y));
+}
+
+inline int maxChannelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+}

@@ -1,0 +1,342 @@
+#include "ui/start_button.h"
+
+#include "../paint/paint_test_util.h"
+#include "support/support.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+struct Inputs {
+    TestMode mode = TestMode::speed;
+    TestPhase phase = TestPhase::idle;
+    double value = 0;
+    AppLanguage language = AppLanguage::en;
+    double size = 261;
+};
+
+void apply(StartButton &button, const Inputs &in)
+{
+    button.setMode(in.mode);
+    button.setPhase(in.phase);
+    button.setValue(in.value);
+    button.setLanguage(in.language);
+    button.setGaugeSize(in.size);
+}
+
+// The button as drawn, and its ring alone, both in the button's coordinates.
+QImage shot(StartButton &button)
+{
+    return button.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage ringOnly(const StartButton &button)
+{
+    QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(button.squareRect().topLeft());
+    button.ringPainter().paint(p, button.squareRect().size());
+    return image;
+}
+
+// How much of the button differs from its ring alone inside a band.
+int changedPixels(const QImage &button, const QImage &ring, QRect band)
+{
+    int changed = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            changed += maxChannelDifference(button.pixel(x, y), ring.pixel(x, y)) > 4 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+} // namespace
+
+Q_DECLARE_METATYPE(TestMode)
+Q_DECLARE_METATYPE(TestPhase)
+Q_DECLARE_METATYPE(AppLanguage)
+
+class TestStartButton : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { ensureAppFonts(); }
+
+    void centreTextAndStyle_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("fontSize");
+        QTest::addColumn<bool>("caption");
+        QTest::addColumn<bool>("shadow");
+        const auto en = AppLanguage::en;
+        const auto ar = AppLanguage::ar;
+        const auto speed = TestMode::speed;
+        QTest::newRow("idle speed en") << speed << TestPhase::idle << 0.0 << en << 261.0 << "Start" << 46.0 << false << false;
+        QTest::newRow("idle speed ar") << speed << TestPhase::idle << 0.0 << ar << 261.0 << "ابدأ" << 46.0 << false << false;
+        QTest::newRow("idle gaming en") << TestMode::gaming << TestPhase::idle << 0.0 << en << 261.0 << "Test" << 46.0
+                                        << false << false;
+        QTest::newRow("idle network ar") << TestMode::network << TestPhase::idle << 0.0 << ar << 261.0 << "افحص"
+                                         << 46.0 << false << false;
+        QTest::newRow("ping en") << speed << TestPhase::ping << 0.0 << en << 261.0 << "Ping" << 46.0 << false << true;
+        QTest::newRow("ping ar") << speed << TestPhase::ping << 0.0 << ar << 261.0 << "بنغ" << 46.0 << false << true;
+        QTest::newRow("download 0 en") << speed << TestPhase::download << 0.0 << en << 261.0 << "Down" << 46.0 << false
+                                       << true;
+        QTest::newRow("download 0 ar") << speed << TestPhase::download << 0.0 << ar << 261.0 << "تحميل" << 46.0 << false
+                                       << true;
+        QTest::newRow("upload negative ar") << speed << TestPhase::upload << -3.0 << ar << 261.0 << "رفع" << 46.0
+                                            << false << true;
+        QTest::newRow("upload 0 en") << speed << TestPhase::upload << 0.0 << en << 261.0 << "Up" << 46.0 << false << true;
+        QTest::newRow("57.345") << speed << TestPhase::download << 57.345 << en << 261.0 << "57.3" << 56.0 << true << true;
+        QTest::newRow("99.96") << speed << TestPhase::download << 99.96 << en << 261.0 << "100.0" << 56.0 << true << true;
+        QTest::newRow("100") << speed << TestPhase::upload << 100.0 << ar << 261.0 << "100" << 56.0 << true << true;
+        QTest::newRow("412.6") << speed << TestPhase::download << 412.6 << en << 261.0 << "413" << 56.0 << true << true;
+        QTest::newRow("route mode live value") << TestMode::streaming << TestPhase::download << 31.25 << en << 261.0
+                                               << "31.3" << 56.0 << true << true;
+        QTest::newRow("complete 94.7") << speed << TestPhase::complete << 94.7 << en << 261.0 << "Start" << 46.0 << false
+                                       << false;
+        QTest::newRow("failed ar") << TestMode::gaming << TestPhase::failed << 12.0 << ar << 261.0 << "افحص" << 46.0
+                                   << false << false;
+        QTest::newRow("size 126 idle") << speed << TestPhase::idle << 0.0 << en << 126.0 << "Start" << 30.24 << false
+                                       << false;
+        QTest::newRow("size 126 word") << speed << TestPhase::ping << 0.0 << en << 126.0 << "Ping" << 30.24 << false
+                                       << true;
+        QTest::newRow("size 126 figure") << speed << TestPhase::download << 57.345 << en << 126.0 << "57.3" << 30.24
+                                         << true << true;
+        QTest::newRow("size 220 figure") << speed << TestPhase::download << 8.0 << en << 220.0 << "8.0" << 52.8 << true
+                                         << true;
+    }
+    void centreTextAndStyle()
+    {
+        QFETCH(TestMode, mode);
+        QFETCH(TestPhase, phase);
+        QFETCH(double, value);
+        QFETCH(AppLanguage, language);
+        QFETCH(double, size);
+        QFETCH(QString, text);
+        QFETCH(double, fontSize);
+        QFETCH(bool, caption);
+        QFETCH(bool, shadow);
+        StartButton button;
+        apply(button, {mode, phase, value, language, size});
+        QCOMPARE(button.centreText(), text);
+        QVERIFY2(std::abs(button.centreFontSize() - fontSize) < 1e-9, qPrintable(QString::number(button.centreFontSize())));
+        QCOMPARE(button.showsCaption(), caption);
+        QCOMPARE(button.hasTextShadow(), shadow);
+        QCOMPARE(button.accessibleName(), caption ? text + " Mbps" : text);
+    }
+
+    void drawsShadowAndCaptionOnlyWhenDue_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("shadow");
+        QTest::addColumn<bool>("caption");
+        QTest::newRow("idle") << TestPhase::idle << 0.0 << false << false;
+        QTest::newRow("download word") << TestPhase::download << 0.0 << true << false;
+        QTest::newRow("download figure") << TestPhase::download << 57.345 << true << true;
+        QTest::newRow("complete") << TestPhase::complete << 94.7 << false << false;
+    }
+    void drawsShadowAndCaptionOnlyWhenDue()
+    {
+        QFETCH(TestPhase, phase);
+        QFETCH(double, value);
+        QFETCH(bool, shadow);
+        QFETCH(bool, caption);
+        StartButton button;
+        apply(button, {TestMode::speed, phase, value, AppLanguage::en, 261});
+        QCOMPARE(button.shownTexts().size(), std::size_t(1)); // set before it shows: no fade
+        const QImage drawn = shot(button);
+        const QImage ring = ringOnly(button);
+        const QRectF square = button.squareRect();
+        const double font = button.centreFontSize();
+        const double captionHeight = caption ? 20 : 0; // about 16 px type
+        const double top = square.center().y() - (font + captionHeight) / 2;
+        const int cx = int(square.center().x());
+        // The first row of the text's ink, then a band 5 to 9 px above it that
+        // only a shadow can reach.
+        int inkTop = -1;
+        for (int y = int(square.top()); y < int(square.center().y()) && inkTop < 0; ++y) {
+            for (int x = cx - 25; x <= cx + 25 && inkTop < 0; ++x) {
+                if (maxChannelDifference(drawn.pixel(x, y), ring.pixel(x, y)) > 120) {
+                    inkTop = y;
+                }
+            }
+        }
+        QVERIFY(inkTop > int(top) - 4);
+        const QRect aboveText(cx - 20, inkTop - 9, 40, 5);
+        QCOMPARE(changedPixels(drawn, ring, aboveText) > 30, shadow);
+        // The caption's band below the figure.
+        const QRect captionBand(cx - 15, int(top + font + 4), 30, 10);
+        const int captionPixels = changedPixels(drawn, ring, captionBand);
+        if (caption) {
+            QVERIFY(captionPixels > 20);
+        } else if (!shadow) {
+            QCOMPARE(captionPixels, 0);
+        }
+        // The text itself is drawn in every state.
+        QVERIFY(changedPixels(drawn, ring, QRect(cx - 20, int(top + font * 0.3), 40, int(font * 0.4))) > 50);
+    }
+
+    void ringAnimationFollowsRunningPhases_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        for (TestPhase phase : enumValues<TestPhase>()) {
+            QTest::newRow(qPrintable(enumText(phase))) << phase;
+        }
+    }
+    void ringAnimationFollowsRunningPhases()
+    {
+        QFETCH(TestPhase, phase);
+        StartButton button;
+        button.setProgress(0.5);
+        button.setPhase(phase);
+        const bool running = isRunningPhase(phase);
+        QCOMPARE(button.isAnimating(), running);
+        QCOMPARE(button.ringPainter().running(), running);
+        QTest::qWait(120);
+        if (running) {
+            QVERIFY(button.animationValue() > 0);
+            QVERIFY(button.animationValue() < 1);
+            QCOMPARE(button.ringPainter().animationValue(), button.animationValue());
+            // Leaving the run stops the ring and rests it at 0 in the same change.
+            button.setPhase(TestPhase::complete);
+            QVERIFY(!button.isAnimating());
+            QCOMPARE(button.animationValue(), 0.0);
+            QTest::qWait(60);
+            QCOMPARE(button.animationValue(), 0.0);
+        } else {
+            QCOMPARE(button.animationValue(), 0.0);
+        }
+    }
+
+    void animationKeepsRunningAcrossRunningPhases()
+    {
+        StartButton button;
+        button.setPhase(TestPhase::ping);
+        QTest::qWait(100);
+        const double before = button.animationValue();
+        button.setPhase(TestPhase::download);
+        button.setValue(12.4);
+        QVERIFY(button.isAnimating());
+        QVERIFY(button.animationValue() >= before); // not restarted from 0
+        button.setPhase(TestPhase::idle); // a stop request returns to idle
+        QVERIFY(!button.isAnimating());
+        QCOMPARE(button.animationValue(), 0.0);
+    }
+
+    void changedTextCrossFades()
+    {
+        StartButton button;
+        apply(button, {TestMode::speed, TestPhase::ping, 0, AppLanguage::en, 261});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QCOMPARE(button.shownTexts().size(), std::size_t(1));
+        button.setPhase(TestPhase::download);
+        button.setValue(12.4);
+        QTest::qWait(60);
+        auto shown = button.shownTexts();
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0].text, QString("Ping"));
+        QCOMPARE(shown[1].text, QString("12.4"));
+        QVERIFY(shown[0].opacity > 0 && shown[0].opacity < 1);
+        QVERIFY(shown[1].opacity > 0 && shown[1].opacity < 1);
+        QVERIFY(std::abs(shown[0].opacity + shown[1].opacity - 1) < 0.05);
+        QTRY_COMPARE_WITH_TIMEOUT(button.shownTexts().size(), std::size_t(1), 500);
+        QCOMPARE(button.shownTexts()[0].text, QString("12.4"));
+        QCOMPARE(button.shownTexts()[0].opacity, 1.0);
+        // The same text again (a new value with the same figure) does not fade.
+        button.setValue(12.41);
+        QCOMPARE(button.shownTexts().size(), std::size_t(1));
+        QCOMPARE(button.shownTexts()[0].opacity, 1.0);
+    }
+
+    void tapAnywhereOnTheSquareInEveryPhase_data() { ringAnimationFollowsRunningPhases_data(); }
+    void tapAnywhereOnTheSquareInEveryPhase()
+    {
+        QFETCH(TestPhase, phase);
+        StartButton button;
+        int taps = 0;
+        button.setOnTap([&] { ++taps; });
+        button.setGaugeSize(200);
+        button.setPhase(phase);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const QRectF square = button.squareRect();
+        QTest::mouseClick(&button, Qt::LeftButton, {}, square.center().toPoint());
+        QCOMPARE(taps, 1);
+        // A corner of the square, outside the ring, still counts.
+        QTest::mouseClick(&button, Qt::LeftButton, {}, (square.topLeft() + QPointF(2, 2)).toPoint());
+        QCOMPARE(taps, 2);
+        // The room left for the outer rings is not part of the button.
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(1, 1));
+        QCOMPARE(taps, 2);
+        QTest::mouseClick(&button, Qt::RightButton, {}, square.center().toPoint());
+        QCOMPARE(taps, 2);
+    }
+
+    void actsOnSpaceAndEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("taps");
+        QTest::newRow("space") << int(Qt::Key_Space) << true;
+        QTest::newRow("return") << int(Qt::Key_Return) << true;
+        QTest::newRow("enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("letter") << int(Qt::Key_A) << false;
+    }
+    void actsOnSpaceAndEnter()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, taps);
+        StartButton button;
+        int count = 0;
+        button.setOnTap([&] { ++count; });
+        QCOMPARE(button.focusPolicy(), Qt::StrongFocus);
+        QTest::keyClick(&button, Qt::Key(key));
+        QCOMPARE(count, taps ? 1 : 0);
+        // A held key repeats without tapping again.
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(&button, &repeat);
+        QCOMPARE(count, taps ? 1 : 0);
+    }
+
+    void tapCallbackMayReplaceItself()
+    {
+        StartButton button;
+        int first = 0;
+        int second = 0;
+        button.setOnTap([&] {
+            ++first;
+            button.setOnTap([&] { ++second; });
+        });
+        QTest::keyClick(&button, Qt::Key_Space);
+        QTest::keyClick(&button, Qt::Key_Space);
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 1);
+    }
+
+    void leavesRoomForTheOuterRings()
+    {
+        StartButton button;
+        button.setGaugeSize(261);
+        const int margin = button.margin();
+        // The outer burst ring reaches 1.25 x 0.47 x 261 + 0.8 from the centre.
+        QVERIFY(130.5 + margin >= 1.25 * 0.47 * 261 + 0.8);
+        QCOMPARE(button.size(), QSize(261 + 2 * margin, 261 + 2 * margin));
+        QCOMPARE(button.squareRect(), QRectF(margin, margin, 261, 261));
+        button.setTapBurst(true);
+        const QImage drawn = shot(button);
+        // The outer burst ring, beyond the square, is drawn.
+        const QColor outer = drawn.pixelColor(int(margin + 130.5 + 1.25 * 0.47 * 261), int(margin + 130.5));
+        QVERIFY(outer.alpha() > 30);
+    }
+};
+
+QTEST_MAIN(TestStartButton)
+#include "test_start_button.moc"
