@@ -1,7 +1,6 @@
-#include "core/app_fonts.h"
+#include "ui/speed_test_app.h"
 
 #include <QApplication>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +28,9 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
-    registerAppFonts();
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("VYN Speed Test"));
-    window.resize(480, 860);
+    SpeedTestApp::applyTheme(app);
+    SpeedTestApp window;
+    window.placeOnScreen();
     window.show();
     return app.exec();
 }

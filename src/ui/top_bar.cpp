@@ -1,0 +1,70 @@
+#include "ui/top_bar.h"
+
+#include "core/app_fonts.h"
+#include "paint/vyn_product_lockup.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+// The button's tap target; the empty box at the other end has the same width
+// so the lockup sits in the middle of the row.
+constexpr int buttonTarget = 48;
+
+} // namespace
+
+TopBar::TopBar(QWidget *parent) : QWidget(parent)
+{
+    settingsButton_ = new QToolButton(this);
+    settingsButton_->setText(QStringLiteral("tune"));
+    settingsButton_->setFont(iconFont(28));
+    settingsButton_->setAutoRaise(true);
+    settingsButton_->setFixedSize(buttonTarget, buttonTarget);
+    settingsButton_->setFocusPolicy(Qt::StrongFocus);
+    settingsButton_->setCursor(Qt::PointingHandCursor);
+    settingsButton_->setToolTip(QStringLiteral("الإعدادات"));
+    settingsButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; border: none; border-radius: 24px; background: transparent; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 20); }"
+        "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"
+        "QToolButton:focus { background: rgba(43, 226, 236, 40); }"));
+    connect(settingsButton_, &QToolButton::clicked, this, [this] {
+        if (onOpenSettings_) {
+            onOpenSettings_();
+        }
+    });
+
+    lockup_ = new VynProductLockup(this);
+    lockup_->setOpacity(0.88);
+
+    auto *spacer = new QWidget(this);
+    spacer->setFixedWidth(buttonTarget);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(settingsButton_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(lockup_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(spacer);
+    setLanguage(AppLanguage::ar);
+    language_ = AppLanguage::ar;
+}
+
+void TopBar::setLanguage(AppLanguage language)
+{
+    language_ = language;
+    // The row runs in the language's direction: the button stands at the
+    // right end in Arabic and at the left end in English.
+    setLayoutDirection(language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
+    lockup_->setLanguage(language);
+    settingsButton_->setAccessibleName(language == AppLanguage::ar ? QStringLiteral("الإعدادات")
+                                                                   : QStringLiteral("Settings"));
+}
+
+void TopBar::setOnOpenSettings(std::function<void()> onOpenSettings)
+{
+    onOpenSettings_ = std::move(onOpenSettings);
+}
