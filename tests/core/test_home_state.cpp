@@ -5,6 +5,7 @@
 #include "support/home_state_access.h"
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <functional>
@@ -65,15 +66,23 @@ private Q_SLOTS:
         QVERIFY(s.history().isEmpty());
     }
 
-    // The start-up hook neither fakes an identity nor announces a change.
-    void startUpLeavesTheIdentityLoading()
+    // The start-up hook starts one identity lookup and does not wait for it:
+    // right after it the state still shows the offline identity, loading.
+    void startUpStartsOneIdentityLookup()
     {
         Fixture f;
+        f.client.identityAnswer = NetworkIdentity(true, QString("203.0.113.7"));
         f.state.startUp();
         f.state.startUp();
         QVERIFY(f.state.identityLoading());
         QVERIFY(!f.state.identity().online());
-        QCOMPARE(f.notificationsAfterTurn(), 0);
+        const auto lookups = f.client.requestsOf(FakeClient::Kind::identity);
+        QCOMPARE(lookups.size(), 1);
+        QCOMPARE(lookups[0].uri.path(), QString("/__down"));
+        QCOMPARE(QUrlQuery(lookups[0].uri).queryItemValue("bytes"), QString("1"));
+        QCOMPARE(QUrlQuery(lookups[0].uri).queryItemValue("cacheBust"), QString::number(f.clock.wallMicros()));
+        QTRY_VERIFY(!f.state.identityLoading());
+        QCOMPARE(f.state.identity().ip().value_or(""), QString("203.0.113.7"));
     }
 
     void textChooser()

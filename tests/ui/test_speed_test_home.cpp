@@ -1,0 +1,195 @@
+#include "core/home_state.h"
+#include "support/fake_client.h"
+#include "support/support.h"
+#include "ui/history_strip.h"
+#include "ui/home_layout.h"
+#include "ui/mode_selector.h"
+#include "ui/settings_overlay.h"
+#include "ui/speed_test_app.h"
+#include "ui/speed_test_home.h"
+#include "ui/start_button.h"
+#include "ui/top_bar.h"
+
+#include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// A window around a home state whose client answers at once from a script.
+struct Screen {
+    explicit Screen(QSize size)
+    {
+        home = new SpeedTestHome(new HomeState(std::make_unique<ForwardingClient>(client), clock), nullptr);
+        app = std::make_unique<SpeedTestApp>(home, nullptr);
+        app->resize(size);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+    HomeState &state() { return *home->state(); }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    FakeClock clock;
+    FakeClient client{clock};
+    SpeedTestHome *home = nullptr;
+    std::unique_ptr<SpeedTestApp> app;
+};
+
+} // namespace
+
+class TestSpeedTestHome : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { ensureAppFonts(); }
+
+    void layoutFromWindow_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<double>("frameWidth");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("gauge");
+        QTest::newRow("1200 x 900") << QSizeF(1200, 900) << 560.0 << 54.0 << 28.0 << 818.0 << false << 261.0;
+        QTest::newRow("400 x 700") << QSizeF(400, 700) << 400.0 << 42.0 << 20.0 << 636.0 << true << 146.28;
+        QTest::newRow("300 x 400") << QSizeF(300, 400) << 300.0 << 42.0 << 20.0 << 336.0 << true << 126.0;
+        QTest::newRow("560 x 820") << QSizeF(560, 820) << 560.0 << 54.0 << 28.0 << 738.0 << false << 237.8;
+        QTest::newRow("430 wide takes the wide insets") << QSizeF(430, 800) << 430.0 << 54.0 << 28.0 << 718.0
+                                                        << true << 165.14;
+        QTest::newRow("tall and wide caps the gauge") << QSizeF(800, 1400) << 560.0 << 54.0 << 28.0 << 1318.0
+                                                      << false << 280.0;
+    }
+    void layoutFromWindow()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(double, frameWidth);
+        QFETCH(double, top);
+        QFETCH(double, side);
+        QFETCH(double, area);
+        QFETCH(bool, compact);
+        QFETCH(double, gauge);
+        const HomeLayout layout = homeLayout(window);
+        QCOMPARE(layout.frameWidth, frameWidth);
+        QCOMPARE(layout.insets.top(), top);
+        QCOMPARE(layout.insets.left(), side);
+        QCOMPARE(layout.insets.right(), side);
+        QCOMPARE(layout.areaHeight, area);
+        QCOMPARE(layout.compact, compact);
+        QVERIFY2(std::abs(layout.gaugeSize - gauge) < 1e-9, qPrintable(QString::number(layout.gaugeSize)));
+    }
+
+    void gaugeShowsTheLargerFinalRate()
+    {
+        const SpeedReading both(20.0, 85.2, 94.7, 3.0);
+        const SpeedReading noUpload(20.0, 85.2, std::nullopt, 3.0);
+        QCOMPARE(gaugeValue(TestPhase::complete, both, 12.0), 94.7);
+        QCOMPARE(gaugeValue(TestPhase::complete, noUpload, 12.0), 85.2);
+        QCOMPARE(gaugeValue(TestPhase::upload, both, 12.0), 12.0);
+        QCOMPARE(gaugeValue(TestPhase::idle, both, 0.0), 0.0);
+    }
+
+    void frameIsCentredOnAWideWindow()
+    {
+        Screen screen(QSize(1200, 900));
+        QCOMPARE(screen.home->frame()->geometry(), QRect(320, 0, 560, 900));
+        const QImage shot = screen.app->grab().toImage();
+        QCOMPARE(shot.pixelColor(100, 450), QColor::fromRgba(0xFF050815));
+        QCOMPARE(screen.home->scrollArea()->geometry(), QRect(28, 54, 504, 818));
+        QCOMPARE(screen.home->startButton()->gaugeSize(), 261.0);
+    }
+
+    void settingsButtonFollowsTheLanguage()
+    {
+        Screen screen(QSize(480, 860));
+        QToolButton *button = screen.home->topBar()->settingsButton();
+        const int barWidth = screen.home->topBar()->width();
+        QVERIFY(button->geometry().center().x() > barWidth / 2); // Arabic: right end
+        QCOMPARE(button->toolTip(), QString("الإعدادات"));
+        screen.state().setLanguage(AppLanguage::en);
+        screen.settle();
+        QVERIFY(button->geometry().center().x() < barWidth / 2); // English: left end
+        QCOMPARE(button->toolTip(), QString("الإعدادات"));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        screen.settle();
+        QVERIFY(screen.state().settingsOpen());
+        QVERIFY(screen.home->settingsOverlay()->isVisible());
+        QVERIFY(screen.home->startButton()->isVisible()); // the regions stay built underneath
+        screen.state().closeSettings();
+        screen.settle();
+        QVERIFY(!screen.home->settingsOverlay()->isVisible());
+    }
+
+    void historyAppearsAfterTheFirstRun()
+    {
+        Screen screen(QSize(480, 860));
+        QVERIFY(!screen.home->historyStrip()->isVisible());
+        screen.state().selectMode(TestMode::gaming);
+        screen.settle();
+        QTest::mouseClick(screen.home->startButton(), Qt::LeftButton,
+                          {}, screen.home->startButton()->rect().center());
+        QTRY_COMPARE(screen.state().phase(), TestPhase::complete);
+        screen.settle();
+        QVERIFY(screen.home->historyStrip()->isVisible());
+        QCOMPARE(screen.state().history().size(), 1);
+    }
+
+    void modeTabsFollowTheState()
+    {
+        Screen screen(QSize(480, 860));
+        QTest::mouseClick(screen.home->modeSelector()->tab(TestMode::streaming), Qt::LeftButton);
+        screen.settle();
+        QCOMPARE(screen.state().mode(), TestMode::streaming);
+        QCOMPARE(screen.state().status(), QString("فحص جاهزية البث والمشاهدة"));
+    }
+
+    void smallWindowScrolls()
+    {
+        Screen screen(QSize(300, 400));
+        QVERIFY(screen.home->layout().compact);
+        QCOMPARE(screen.home->startButton()->gaugeSize(), 126.0);
+        QScrollBar *bar = screen.home->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        // Nothing is laid out wider than the area it scrolls in.
+        QVERIFY(screen.home->scrollArea()->widget()->width() <= screen.home->scrollArea()->width());
+    }
+
+    void tallWindowCentresWithoutScrolling()
+    {
+        Screen screen(QSize(560, 1300));
+        QCOMPARE(screen.home->scrollArea()->verticalScrollBar()->maximum(), 0);
+    }
+
+    void keyboardReachesTheControlsAndStartsARun()
+    {
+        Screen screen(QSize(480, 860));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen.home->startButton()));
+        QList<QWidget *> reached;
+        QWidget *w = screen.home->topBar()->settingsButton();
+        w->setFocus();
+        for (int i = 0; i < 8; ++i) {
+            reached.append(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(reached.contains(screen.home->topBar()->settingsButton()));
+        QVERIFY(reached.contains(screen.home->modeSelector()->tab(TestMode::gaming)));
+        QVERIFY(reached.contains(screen.home->startButton()));
+
+        screen.state().selectMode(TestMode::network);
+        screen.settle();
+        screen.home->startButton()->setFocus();
+        QTest::keyClick(screen.home->startButton(), Qt::Key_Space);
+        QTRY_COMPARE(screen.state().phase(), TestPhase::complete);
+    }
+};
+
+QTEST_MAIN(TestSpeedTestHome)
+#include "test_speed_test_home.moc"
