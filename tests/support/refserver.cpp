@@ -20,6 +20,7 @@ RefServer::RefServer()
         hosts_.append(host.toString());
     }
     ca_ = root.value("ca").toString();
+    address_ = root.value("address").toString(QStringLiteral("127.0.0.1"));
     identityIp_ = root.value("identity").toObject().value("ip").toString();
 }
 
@@ -29,7 +30,7 @@ ClientOptions RefServer::options(const QMap<QString, QString> &profiles, ClientO
     base.connectTo.clear();
     for (const QString &host : hosts_) {
         const int target = port(profiles.value(host, QStringLiteral("normal")));
-        base.connectTo.append(QString("%1:443:127.0.0.1:%2").arg(host).arg(target));
+        base.connectTo.append(QString("%1:443:%2:%3").arg(host, address_).arg(target));
     }
     return base;
 }

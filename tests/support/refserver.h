@@ -29,4 +29,5 @@ private:
     QStringList hosts_;
     QString ca_;
     QString identityIp_;
+    QString address_;
 };

@@ -2,8 +2,13 @@
 """The reference service: nginx on 127.0.0.1 standing in for every public
 service the app talks to, over TLS with a CA made for the run.
 
-    refserver.py start DIR   generate the CA, certificate and data, start nginx
+    refserver.py start DIR [--listen ADDR] [--normal-port PORT]
+                             generate the CA, certificate and data, start nginx
     refserver.py stop DIR    stop it and wait until no worker is left
+
+--listen serves on ADDR instead of 127.0.0.1 (an address of a test network
+namespace); --normal-port puts the "normal" profile on PORT (443 where a test
+namespace sends the public names to this server through /etc/hosts).
 
 `start` writes DIR/ca.pem (the CA to trust) and DIR/ports.json, which maps
 each profile to its port. Every profile serves every public host name; the
@@ -44,7 +49,7 @@ def free_ports(count):
     sockets, ports = [], []
     for _ in range(count):
         s = socket.socket()
-        s.bind(("127.0.0.1", 0))
+        s.bind((LISTEN, 0))
         sockets.append(s)
         ports.append(s.getsockname()[1])
     for s in sockets:
@@ -159,6 +164,9 @@ def lookup_locations(host, profile):
     return "    location / { %s }\n" % body
 
 
+LISTEN = "127.0.0.1"
+
+
 def server_block(port, host, profile, d):
     if host == SPEED:
         locations = speed_locations(profile)
@@ -168,13 +176,13 @@ def server_block(port, host, profile, d):
         locations = lookup_locations(host, profile)
     return """
 server {
-    listen 127.0.0.1:%d ssl;
+    listen %s:%d ssl;
     server_name %s;
     ssl_certificate %s/server.pem;
     ssl_certificate_key %s/server.key;
     root %s/data;
 %s}
-""" % (port, host, d, d, d, locations)
+""" % (LISTEN, port, host, d, d, d, locations)
 
 
 def write_config(d, ports):
@@ -216,7 +224,7 @@ def wait_listening(ports, seconds=10):
     for port in ports:
         while True:
             try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                socket.create_connection((LISTEN, port), timeout=1).close()
                 break
             except OSError:
                 if time.time() > deadline:
@@ -224,13 +232,15 @@ def wait_listening(ports, seconds=10):
                 time.sleep(0.05)
 
 
-def start(d):
+def start(d, normal_port=None):
     d = os.path.abspath(d)
     stop(d)
     os.makedirs(os.path.join(d, "tmp"), exist_ok=True)
     make_certificates(d)
     make_data(d)
     ports = dict(zip(PROFILES, free_ports(len(PROFILES))))
+    if normal_port:
+        ports["normal"] = normal_port
     write_config(d, ports)
     result = subprocess.run(["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf")],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -239,7 +249,7 @@ def start(d):
         raise SystemExit("refserver: nginx failed to start")
     wait_listening(ports.values())
     with open(os.path.join(d, "ports.json"), "w") as f:
-        json.dump({"ports": ports, "hosts": ALL_HOSTS, "identity": IDENTITY,
+        json.dump({"address": LISTEN, "ports": ports, "hosts": ALL_HOSTS, "identity": IDENTITY,
                    "ca": os.path.join(d, "ca.pem")}, f, indent=1)
     print("refserver: listening on 127.0.0.1, profiles %s" % ports)
 
@@ -273,9 +283,24 @@ def stop(d):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop"):
+    global LISTEN
+    args = sys.argv[1:]
+    if len(args) < 2 or args[0] not in ("start", "stop"):
         raise SystemExit(__doc__)
-    (start if sys.argv[1] == "start" else stop)(sys.argv[2])
+    command, d, rest = args[0], args[1], args[2:]
+    normal_port = None
+    while rest:
+        if rest[0] == "--listen" and len(rest) > 1:
+            LISTEN = rest[1]
+        elif rest[0] == "--normal-port" and len(rest) > 1:
+            normal_port = int(rest[1])
+        else:
+            raise SystemExit(__doc__)
+        rest = rest[2:]
+    if command == "start":
+        start(d, normal_port)
+    else:
+        stop(d)
 
 
 if __name__ == "__main__":
