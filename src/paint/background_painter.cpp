@@ -198,7 +198,8 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
     const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
                        int(std::ceil(size.height() * devicePixelRatio)));
     const BackgroundPalette palette = BackgroundPalette::of(style);
-    below_ = layerImage(pixels, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so it is copied rather than blended onto the frame.
+    below_ = layerImage(pixels, devicePixelRatio, QImage::Format_RGB32);
     middle_ = layerImage(pixels, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     above_ = layerImage(pixels, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     {
