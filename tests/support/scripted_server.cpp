@@ -121,7 +121,56 @@ bool ScriptedServer::enableTls(const QStringList &hosts)
     if (rc != 0) {
         return false;
     }
-    QFile certIn(certFile_);
+    return serveTls();
+}
+
+bool ScriptedServer::enableExpiredTls(const QStringList &hosts)
+{
+    QTemporaryDir dir;
+    dir.setAutoRemove(false);
+    dir_ = dir.path();
+    QStringList names;
+    for (const QString &host : hosts) {
+        names.append("DNS:" + host);
+    }
+    QFile config(dir_ + "/ca.cnf");
+    QFile index(dir_ + "/index.txt");
+    QFile serial(dir_ + "/serial");
+    if (!config.open(QIODevice::WriteOnly) || !index.open(QIODevice::WriteOnly) ||
+        !serial.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    config.write("[ca]\ndefault_ca = d\n[d]\ndatabase = " + (dir_ + "/index.txt").toLocal8Bit() +
+                 "\nnew_certs_dir = " + dir_.toLocal8Bit() + "\nserial = " + (dir_ + "/serial").toLocal8Bit() +
+                 "\npolicy = p\ncopy_extensions = copy\ndefault_md = sha256\n[p]\ncommonName = supplied\n");
+    serial.write("01\n");
+    config.close();
+    index.close();
+    serial.close();
+    const QString caKey = dir_ + "/ca.key";
+    certFile_ = dir_ + "/ca.pem";
+    keyFile_ = dir_ + "/key.pem";
+    const QString csr = dir_ + "/leaf.csr";
+    leafFile_ = dir_ + "/leaf.pem";
+    const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    if (QProcess::execute("openssl", QStringList{"req", "-x509"} + ec +
+                                         QStringList{"-keyout", caKey, "-out", certFile_, "-days", "2", "-subj",
+                                                     "/CN=expired test CA", "-addext",
+                                                     "basicConstraints=critical,CA:TRUE"}) != 0 ||
+        QProcess::execute("openssl", QStringList{"req", "-new"} + ec +
+                                         QStringList{"-keyout", keyFile_, "-out", csr, "-subj", "/CN=" + hosts.value(0),
+                                                     "-addext", "subjectAltName=" + names.join(',')}) != 0 ||
+        QProcess::execute("openssl", {"ca", "-batch", "-config", dir_ + "/ca.cnf", "-startdate", "20200101000000Z",
+                                      "-enddate", "20200102000000Z", "-in", csr, "-out", leafFile_, "-cert",
+                                      certFile_, "-keyfile", caKey}) != 0) {
+        return false;
+    }
+    return serveTls();
+}
+
+bool ScriptedServer::serveTls()
+{
+    QFile certIn(leafFile_.isEmpty() ? certFile_ : leafFile_);
     QFile keyIn(keyFile_);
     if (!certIn.open(QIODevice::ReadOnly) || !keyIn.open(QIODevice::ReadOnly)) {
         return false;

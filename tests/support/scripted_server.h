@@ -61,6 +61,9 @@ public:
     // Serves TLS with a fresh self-signed certificate for `hosts`; the PEM
     // file of that certificate can be trusted by the client under test.
     bool enableTls(const QStringList &hosts);
+    // Serves TLS with a certificate for `hosts` that expired in 2020, signed
+    // by a CA of its own; certificateFile() is that CA.
+    bool enableExpiredTls(const QStringList &hosts);
     // Client options that trust this server and send each of `hosts`, on
     // port 443, to it.
     ClientOptions routeTo(const QStringList &hosts, ClientOptions options = {}) const;
@@ -78,12 +81,14 @@ public:
 
 private:
     void listen(QTcpServer *server);
+    bool serveTls();
     void accept(QTcpSocket *socket);
 
     QTcpServer *server_ = nullptr;
     QString dir_;
     QString certFile_;
     QString keyFile_;
+    QString leafFile_;
     bool tls_ = false;
     QList<ReceivedRequest> requests_;
     int connections_ = 0;
