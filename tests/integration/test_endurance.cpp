@@ -115,9 +115,22 @@ private Q_SLOTS:
             // the loop turn a few times between them.
             QTest::qWait(i % 10 == 0 ? 20 : 2);
         }
-        // The last tap may have started a run: stop it and let everything end.
-        QTRY_VERIFY_WITH_TIMEOUT(!isRunningPhase(window.state().phase()) || (window.tap(), false), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.counts->inFlight(), 0, 30000);
+        // The last taps may have left a run starting or going: stop it and
+        // wait until nothing runs, nothing is looked up and nothing is in
+        // flight for half a second.
+        QElapsedTimer waited;
+        waited.start();
+        int quietTurns = 0;
+        while (quietTurns < 5 && waited.elapsed() < 60000) {
+            if (isRunningPhase(window.state().phase())) {
+                window.tap();
+            }
+            QTest::qWait(100);
+            const bool quiet = !isRunningPhase(window.state().phase()) && !window.state().identityLoading() &&
+                               window.counts->inFlight() == 0;
+            quietTurns = quiet ? quietTurns + 1 : 0;
+        }
+        QCOMPARE(quietTurns, 5);
         QVERIFY(window.counts->maxDownloads <= 8);
         QVERIFY(window.counts->maxUploads <= 4);
         QVERIFY(!window.counts->downloadsBesideUploads);
