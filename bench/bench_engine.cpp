@@ -66,16 +66,17 @@ protected:
     }
 };
 
-// Mbps, wall and CPU seconds of one transfer of `bytes` bytes.
+// Mbps, wall and CPU seconds of one transfer of `bytes` bytes; `overheadCpuS`
+// is CPU time spent inside `measure` that is not the transfer's.
 template <class Measure>
-int transfer(const char *what, std::int64_t bytes, Measure measure)
+int transfer(const char *what, std::int64_t bytes, Measure measure, double overheadCpuS = 0)
 {
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     const double mbps = measure();
     const double wallS = double(wall.nsecsElapsed()) / 1e9;
-    const double cpuS = cpuSeconds() - cpuStart;
+    const double cpuS = cpuSeconds() - cpuStart - overheadCpuS;
     std::printf("{\"what\":\"%s\",\"mbps\":%.3f,\"bytes\":%lld,\"wall_s\":%.4f,\"cpu_s\":%.4f,\"peak_rss_mib\":%.1f}\n",
                 what, mbps, static_cast<long long>(bytes), wallS, cpuS, peakRssMiB());
     return 0;
@@ -116,10 +117,21 @@ int main(int argc, char **argv)
                                                       [](double, std::optional<double>) {}));
                 });
             }
-            return transfer("upload", lanes * bytes, [&] {
-                return await(measureUploadLanes(client, systemClock(), uploadBase, UploadPlan{lanes, bytes},
-                                                [](double, std::optional<double>) {}));
-            });
+            // The measurement builds its payloads before its clock starts;
+            // their cost (filling fresh pages) is taken out of the CPU time.
+            const double buildStart = cpuSeconds();
+            for (int lane = 0; lane < lanes; ++lane) {
+                QByteArray payload = makePayload(bytes);
+                payload.detach();
+            }
+            const double buildCpuS = cpuSeconds() - buildStart;
+            return transfer(
+                "upload", lanes * bytes,
+                [&] {
+                    return await(measureUploadLanes(client, systemClock(), uploadBase, UploadPlan{lanes, bytes},
+                                                    [](double, std::optional<double>) {}));
+                },
+                buildCpuS);
         }
 
         if (command == QLatin1String("animated")) {
