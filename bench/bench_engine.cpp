@@ -112,9 +112,16 @@ int main(int argc, char **argv)
             const std::int64_t bytes = args[2].toLongLong();
             IoSpeedTestClient client(server.options());
             if (command == QLatin1String("download")) {
+                // Every publish on stderr, for a look at the windows.
+                QElapsedTimer since;
+                since.start();
                 return transfer("download", lanes * bytes, [&] {
                     return await(measureDownloadLanes(client, systemClock(), downloadBase, DownloadPlan{lanes, bytes},
-                                                      [](double, std::optional<double>) {}));
+                                                      [&](double progress, std::optional<double> window) {
+                                                          std::fprintf(stderr, "publish %lld ms: %.4f %.2f\n",
+                                                                       static_cast<long long>(since.elapsed()),
+                                                                       progress, window.value_or(-1));
+                                                      }));
                 });
             }
             // The measurement builds its payloads before its clock starts;
