@@ -1,0 +1,212 @@
+// One measurement of the engine against the running reference service, as a
+// line of JSON for bench/run to put beside curl's figure of the same run.
+//
+//   bench_engine download LANES BYTES   the download lanes
+//   bench_engine upload LANES BYTES     the upload lanes
+//   bench_engine animated [large]       the download through the home state
+//                                       while the whole window animates
+//   bench_engine ping PROFILE           identity lookup, then the ping series
+//   bench_engine run [large]            a whole speed run through the home state
+//
+// The service is the one named by VYN_REFSERVER (its ports.json).
+#include "core/home_state.h"
+#include "engine/download_measurement.h"
+#include "engine/ping.h"
+#include "engine/speed_test_client_io.h"
+#include "engine/upload_measurement.h"
+#include "paint/app_background.h"
+#include "support/await.h"
+#include "support/home_state_access.h"
+#include "support/refserver.h"
+#include "ui/speed_test_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const QUrl downloadBase(QStringLiteral("https://speed.cloudflare.com/__down"));
+const QUrl uploadBase(QStringLiteral("https://speed.cloudflare.com/__up"));
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Counts the paint events of every widget, so a run can tell how often the
+// window was redrawn.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++paints;
+        return false;
+    }
+};
+
+// Mbps, wall and CPU seconds of one transfer of `bytes` bytes; `overheadCpuS`
+// is CPU time spent inside `measure` that is not the transfer's.
+template <class Measure>
+int transfer(const char *what, std::int64_t bytes, Measure measure, double overheadCpuS = 0)
+{
+    const double cpuStart = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    const double mbps = measure();
+    const double wallS = double(wall.nsecsElapsed()) / 1e9;
+    const double cpuS = cpuSeconds() - cpuStart - overheadCpuS;
+    std::printf("{\"what\":\"%s\",\"mbps\":%.3f,\"bytes\":%lld,\"wall_s\":%.4f,\"cpu_s\":%.4f,\"peak_rss_mib\":%.1f}\n",
+                what, mbps, static_cast<long long>(bytes), wallS, cpuS, peakRssMiB());
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_engine download|upload LANES BYTES | animated [large] | ping PROFILE | "
+                         "run [large]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const RefServer server;
+    if (!server.ok()) {
+        std::fprintf(stderr, "bench_engine: VYN_REFSERVER does not name a running reference service\n");
+        return 2;
+    }
+    const QString command = args[0];
+    const bool large = args.size() > 1 && args[1] == QLatin1String("large");
+
+    try {
+        if ((command == QLatin1String("download") || command == QLatin1String("upload")) && args.size() == 3) {
+            const int lanes = args[1].toInt();
+            const std::int64_t bytes = args[2].toLongLong();
+            IoSpeedTestClient client(server.options());
+            if (command == QLatin1String("download")) {
+                // Every publish on stderr, for a look at the windows.
+                QElapsedTimer since;
+                since.start();
+                return transfer("download", lanes * bytes, [&] {
+                    return await(measureDownloadLanes(client, systemClock(), downloadBase, DownloadPlan{lanes, bytes},
+                                                      [&](double progress, std::optional<double> window) {
+                                                          std::fprintf(stderr, "publish %lld ms: %.4f %.2f\n",
+                                                                       static_cast<long long>(since.elapsed()),
+                                                                       progress, window.value_or(-1));
+                                                      }));
+                });
+            }
+            // The measurement builds its payloads before its clock starts;
+            // their cost (filling fresh pages) is taken out of the CPU time.
+            const double buildStart = cpuSeconds();
+            for (int lane = 0; lane < lanes; ++lane) {
+                QByteArray payload = makePayload(bytes);
+                payload.detach();
+            }
+            const double buildCpuS = cpuSeconds() - buildStart;
+            return transfer(
+                "upload", lanes * bytes,
+                [&] {
+                    return await(measureUploadLanes(client, systemClock(), uploadBase, UploadPlan{lanes, bytes},
+                                                    [](double, std::optional<double>) {}));
+                },
+                buildCpuS);
+        }
+
+        if (command == QLatin1String("animated")) {
+            auto *state = new HomeState(std::make_unique<IoSpeedTestClient>(server.options()));
+            state->setLargeSpeedFile(large);
+            SpeedTestHome home(state, nullptr);
+            home.resize(560, 900);
+            home.show();
+            // The download phase as the run controller enters it; the setter
+            // only makes the views rebuild from it.
+            HomeStateTestAccess::setPhase(*state, TestPhase::download);
+            state->setDeepProbes(false);
+            PaintCounter counter;
+            app.installEventFilter(&counter);
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const int before = counter.paints;
+            const auto *background = home.findChild<AppBackground *>();
+            if (background == nullptr || !background->isAnimating()) {
+                std::fprintf(stderr, "bench_engine: the background is not animating\n");
+                return 1;
+            }
+            const DownloadPlan plan = downloadPlan(large);
+            QElapsedTimer wall;
+            wall.start();
+            const int status = transfer("animated", plan.expectedTotal(), [&] { return await(state->measureDownload()); });
+            const double seconds = double(wall.nsecsElapsed()) / 1e9;
+            std::fprintf(stderr, "animated: %d paint events in %.2f s\n", counter.paints - before, seconds);
+            return status;
+        }
+
+        if (command == QLatin1String("ping") && args.size() == 2) {
+            const QString profile = args[1];
+            QMap<QString, QString> profiles;
+            for (const QString &host : server.hosts())
+                profiles.insert(host, profile);
+            HomeState state(std::make_unique<IoSpeedTestClient>(server.options(profiles)));
+            // As a run does: the identity lookup first (it opens the
+            // connection the series then reuses), then the series.
+            await(state.refreshNetworkIdentity());
+            const QList<double> samples = await(state.measurePing());
+            double sum = 0;
+            std::string list;
+            for (double sample : samples) {
+                sum += sample;
+                list += (list.empty() ? "" : ",") + std::to_string(sample);
+            }
+            std::printf("{\"what\":\"ping\",\"mean_ms\":%.3f,\"samples_ms\":[%s]}\n", sum / double(samples.size()),
+                        list.c_str());
+            return 0;
+        }
+
+        if (command == QLatin1String("run")) {
+            HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
+            state.setLargeSpeedFile(large);
+            await(state.runTest());
+            const SpeedReading &reading = state.reading();
+            std::printf("{\"what\":\"run\",\"phase\":%d,\"ping_ms\":%.3f,\"download_mbps\":%.1f,\"upload_mbps\":%.1f,"
+                        "\"peak_rss_mib\":%.1f}\n",
+                        int(state.phase()), reading.pingMs().value_or(-1), reading.downloadMbps().value_or(-1),
+                        reading.uploadMbps().value_or(-1), peakRssMiB());
+            return state.phase() == TestPhase::complete ? 0 : 1;
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "bench_engine: %s\n", error.what());
+        return 1;
+    }
+    return usage();
+}

@@ -1,0 +1,193 @@
+// The cost of the whole home screen at 560 x 900: one running frame
+// (background, ring, texts and every region) rendered as the window would draw
+// it, and how often the window repaints while a run animates and while idle.
+// Prints one line of JSON. The pixel ratio is the screen's: run it with
+// QT_SCALE_FACTOR=2 for a high-density screen, so every cache is made at the
+// ratio it is drawn at.
+#include "core/home_state.h"
+#include "paint/app_background.h"
+#include "support/fake_client.h"
+#include "support/home_state_access.h"
+#include "ui/bottom_status.h"
+#include "ui/history_strip.h"
+#include "ui/mode_selector.h"
+#include "ui/scenario_panel.h"
+#include "ui/server_bar.h"
+#include "ui/speed_test_home.h"
+#include "ui/start_button.h"
+#include "ui/top_bar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int frames = 240;
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Paint events of every widget, and frames: paints of the background, which
+// lies under everything and is redrawn once per animation frame.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            ++paints;
+            if (qobject_cast<AppBackground *>(watched) != nullptr)
+                ++frames;
+        }
+        return false;
+    }
+};
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Series {
+    double median;
+    double p95;
+};
+
+Series summarise(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return {samples[samples.size() / 2], samples[std::size_t(double(samples.size()) * 0.95)]};
+}
+
+struct Rates {
+    double paints;
+    double frames;
+};
+
+// Paint events and frames per second of the whole window over `ms`.
+Rates repaintRate(PaintCounter &counter, int ms)
+{
+    const int paints = counter.paints;
+    const int frames = counter.frames;
+    spin(ms);
+    return {double(counter.paints - paints) * 1000.0 / ms, double(counter.frames - frames) * 1000.0 / ms};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // No request of this screen ever needs an answer.
+    FakeClock fakeClock;
+    auto *state = new HomeState(std::make_unique<FakeClient>(fakeClock));
+    SpeedTestHome home(state, nullptr);
+    home.resize(560, 900);
+    home.show();
+    PaintCounter counter;
+    app.installEventFilter(&counter);
+    spin(300);
+
+    // Mid-download, as the gauge shows it: ring, live figure, caption.
+    HomeStateTestAccess::setPhase(*state, TestPhase::download);
+    HomeStateTestAccess::setProgress(*state, 0.42);
+    HomeStateTestAccess::setLiveMbps(*state, 312.4);
+    HomeStateTestAccess::setStatus(*state, QStringLiteral("Measuring download speed"));
+    state->setDeepProbes(false);
+    spin(400);
+    const Rates running = repaintRate(counter, 2000);
+
+    // Where a frame's time goes: the background and the gauge alone.
+    auto partMs = [&](QWidget *part) {
+        QImage image(part->size() * home.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(home.devicePixelRatioF());
+        std::vector<double> cpu;
+        for (int i = -20; i < frames; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double start = cpuMs();
+            {
+                QPainter p(&image);
+                part->render(&p);
+            }
+            if (i >= 0)
+                cpu.push_back(cpuMs() - start);
+        }
+        return summarise(cpu).median;
+    };
+    const double backgroundMs = partMs(home.findChild<AppBackground *>());
+    const double gaugeMs = partMs(home.startButton());
+    const std::pair<const char *, QWidget *> regions[] = {
+        {"top_bar", static_cast<QWidget *>(home.topBar())},
+        {"mode_selector", static_cast<QWidget *>(home.modeSelector())},
+        {"scenario_panel", static_cast<QWidget *>(home.scenarioPanel())},
+        {"bottom_status", static_cast<QWidget *>(home.bottomStatus())},
+        {"server_bar", static_cast<QWidget *>(home.serverBar())},
+        {"history_strip", static_cast<QWidget *>(home.historyStrip())}};
+    std::string regionText;
+    for (const auto &[name, widget] : regions)
+        regionText += std::string(regionText.empty() ? "" : ",") + "\"" + name + "\":" +
+                      std::to_string(widget->isVisible() ? partMs(widget) : 0.0);
+
+    std::printf("{");
+    {
+        const double ratio = home.devicePixelRatioF();
+        QImage image(int(560 * ratio), int(900 * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        std::vector<double> cpu;
+        std::vector<double> wall;
+        QElapsedTimer timer;
+        for (int i = -20; i < frames; ++i) { // the first frames warm caches up
+            // Lets the animations move on to their next value between frames.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const double cpuStart = cpuMs();
+            timer.start();
+            {
+                QPainter p(&image);
+                home.render(&p);
+            }
+            const double wallMs = double(timer.nsecsElapsed()) / 1e6;
+            const double cpuSpent = cpuMs() - cpuStart;
+            if (i >= 0) {
+                cpu.push_back(cpuSpent);
+                wall.push_back(wallMs);
+            }
+        }
+        const Series c = summarise(cpu);
+        const Series w = summarise(wall);
+        std::printf("\"ratio\":%.1f,\"cpu_median_ms\":%.3f,\"cpu_p95_ms\":%.3f,\"wall_median_ms\":%.3f,"
+                    "\"wall_p95_ms\":%.3f,\"background_cpu_ms\":%.3f,\"gauge_cpu_ms\":%.3f,"
+                    "\"regions_cpu_ms\":{%s},",
+                    ratio, c.median, c.p95, w.median, w.p95, backgroundMs, gaugeMs, regionText.c_str());
+    }
+
+    // The end of the run: the animations stop and the window must fall quiet.
+    HomeStateTestAccess::setPhase(*state, TestPhase::complete);
+    HomeStateTestAccess::setReading(*state, SpeedReading(12.3, 312.4, 98.7, 1.2));
+    state->setDeepProbes(false);
+    spin(500);
+    const Rates idle = repaintRate(counter, 3000);
+    std::printf("\"running_frames_per_s\":%.1f,\"running_paints_per_s\":%.1f,\"idle_frames_per_s\":%.2f,"
+                "\"idle_paints_per_s\":%.2f}\n",
+                running.frames, running.paints, idle.frames, idle.paints);
+    return 0;
+}
