@@ -147,8 +147,7 @@ class Machine:
             "org.a11y.Bus.GetAddress", stdout=subprocess.DEVNULL)
 
     def start_app(self, binary):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   QT_ACCESSIBILITY="1")
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "w"),
                               stderr=subprocess.STDOUT)
         self.window = wait_for("the app window", self.find_window, 20)
@@ -328,10 +327,6 @@ class Session:
         if not condition:
             raise Failure(message)
 
-    def status(self):
-        """The bottom status line: the one widget named by the run's status texts."""
-        return self.screen.texts()
-
     def start_button(self, label):
         return self.screen.wait_named(label)
 
@@ -411,6 +406,10 @@ def scenario_gaming(s, labels):
     s.screen.click(s.start_button(test_label))
     best = s.screen.wait_text(lambda t: t.startswith(labels["best"]), "the best route", 60)
     s.check(best.endswith(" ms)"), "best route line %r" % best)
+    # Each game service's card shows its mean latency, and the best route is one of them.
+    cards = [t for t in s.screen.texts() if t.startswith(("PUBG, ", "CS2, ", "Valorant, "))]
+    s.check(len(cards) == 3 and all(c.endswith(" ms") for c in cards), "target cards read %r" % cards)
+    s.check(best.split(": ", 1)[1].split(" (")[0] in ("PUBG", "CS2", "Valorant"), "best route %r" % best)
     s.machine.shot("gaming")
     s.screen.click(s.screen.wait_named(labels["speed"]))
     s.start_button(labels["start"])
