@@ -307,7 +307,7 @@ def debug_dump(screen):
 AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإنجليزية", "close": "إغلاق",
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
-      "checking": "جاري الفحص"}
+      "offline": "غير متصل, "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
       "downloading": "Measuring download speed", "stopped": "Test stopped",
@@ -471,7 +471,8 @@ def scenario_small_window(s):
 
 def scenario_unreachable(s):
     """With the speed-test service unreachable the run fails plainly and the app stays usable."""
-    s.screen.wait_text(lambda t: "," in t and not t.startswith(AR["checking"]), "the first lookup to end", 30)
+    # The first lookup cannot reach the speed-test service either: the server bar goes offline.
+    s.screen.wait_text(lambda t: t.startswith(AR["offline"]), "the first lookup to end offline", 30)
     s.switch_to_english()
     s.screen.click(s.start_button(EN["start"]))
     s.wait_status(EN["failed"], 60)
