@@ -40,6 +40,8 @@ void FooterText::setText(const QString &text)
         return;
     }
     text_ = text;
+    // Screen readers (and the end-to-end tests) read the line by its name.
+    setAccessibleName(text_);
     relayout();
 }
 

@@ -112,6 +112,9 @@ void SpeedTestHome::build()
     columnLayout_->addWidget(history_);
     columnLayout_->addStretch(1);
     scroll_->setWidget(column_);
+    // setWidget gives the column an opaque background, so Qt would blit it
+    // when it scrolls and leave the old pixels behind its transparent parts.
+    column_->setAutoFillBackground(false);
 
     overlay_ = new SettingsOverlay(frame_);
     overlay_->hide();

@@ -6,6 +6,7 @@
 #include "ui/server_bar.h"
 #include "ui/server_label.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
@@ -272,6 +273,28 @@ private Q_SLOTS:
         const QStringList lines = bar->providerLabel()->displayedLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
+    }
+
+    void linesAreNamedForAccessibility()
+    {
+        bar->setLanguage(AppLanguage::ar);
+        bar->setMode(TestMode::gaming);
+        bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1"), {}, QString("US"), {}, {}));
+        show();
+        const auto nameOf = [](QWidget *widget) {
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+            return node ? node->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(nameOf(bar->providerLabel()), QString::fromUtf8("مزود الخدمة"));
+
+        // Each change of text renames the line: no stale name after a switch.
+        bar->setLanguage(AppLanguage::en);
+        QCOMPARE(nameOf(bar->providerLabel()), QString("ISP"));
+        bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1"), {}, QString("US"), {}, QString("Example ISP")));
+        QCOMPARE(nameOf(bar->providerLabel()), QString("Example ISP"));
+        auto *info = bar->findChild<FooterText *>(QStringLiteral("footerInfo"));
+        QVERIFY(info);
+        QCOMPARE(nameOf(info), QString::fromUtf8("Gaming • Auto • DNS/Jitter • v0.1"));
     }
 
     void controlCharactersAreRemoved()

@@ -1,0 +1,545 @@
+#!/usr/bin/python3
+"""End-to-end run of the real app binary, as a user sees it.
+
+    e2e_driver.py APP SUITE ARTIFACTS [--docs DIR]
+
+SUITE is "main" (start-up identity, speed run, language switch, gaming run,
+stop during the download, small window) or "unreachable" (the speed-test
+service cannot be reached). The driver re-runs itself inside private mount,
+network and PID namespaces: there /etc/hosts sends every public host name to
+the reference service on 127.0.0.1:443 and the system CA bundle also trusts
+the test CA, so the unmodified binary talks to its usual public addresses.
+Xvfb, a private D-Bus session with the accessibility bus, the reference
+service and the app all live in that PID namespace, so every one of them
+ends with the driver, whatever happens to it.
+
+The app is driven with xdotool and read through its accessibility tree
+(texts, positions) and ImageMagick screenshots (pixels); every screenshot
+is kept in ARTIFACTS. --docs DIR copies the two README screenshots there.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
+REFSERVER = os.path.join(SOURCE_DIR, "tools", "refserver", "refserver.py")
+sys.path.insert(0, os.path.dirname(REFSERVER))
+import refserver  # noqa: E402  (the host names it serves)
+
+CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
+# An address of the namespace's loopback where nothing listens: connections are refused at once.
+DEAD_ADDRESS = "127.0.0.2"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(*args):
+    print("[e2e %6.1fs]" % (time.monotonic() - STARTED), *args, flush=True)
+
+
+STARTED = time.monotonic()
+
+
+def run(*args, **kwargs):
+    return subprocess.run(args, check=True, **kwargs)
+
+
+def wait_for(what, predicate, timeout, interval=0.1):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise Failure("timed out after %gs waiting for %s" % (timeout, what))
+
+
+# ---------------------------------------------------------------------------
+# Outside: enter the namespaces.
+
+def enter_namespaces(argv):
+    env = dict(os.environ, VYN_E2E_INSIDE="1")
+    command = ["unshare", "--mount", "--net", "--pid", "--fork", "--mount-proc", "--kill-child",
+               "--propagation", "private", sys.executable, os.path.abspath(__file__)] + argv
+    return subprocess.call(command, env=env)
+
+
+# ---------------------------------------------------------------------------
+# Inside: the machine the app sees.
+
+class Machine:
+    def __init__(self, artifacts, speed_address):
+        self.artifacts = artifacts
+        self.work = os.path.join(artifacts, "run")
+        self.speed_address = speed_address
+        self.procs = []
+        self.display = None
+        self.app = None
+        self.shot_count = 0
+
+    def start(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        # A private /tmp: the X and D-Bus sockets and lock files of this run stay in it.
+        run("mount", "-t", "tmpfs", "tmpfs", "/tmp")
+        # The accessibility bus puts its socket in the runtime directory (else in ~/.cache).
+        os.makedirs("/tmp/runtime", mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = "/tmp/runtime"
+        run("ip", "link", "set", "lo", "up")
+        ref = os.path.join(self.work, "refserver")
+        run(sys.executable, REFSERVER, "start", ref, "--normal-port", "443", stdout=subprocess.DEVNULL)
+        self.refserver_dir = ref
+        self.bind_hosts()
+        self.bind_ca_bundle(os.path.join(ref, "ca.pem"))
+        self.start_xvfb()
+        self.start_dbus()
+
+    def bind_hosts(self):
+        hosts = os.path.join(self.work, "hosts")
+        with open(hosts, "w") as f:
+            f.write("127.0.0.1 localhost\n")
+            for host in refserver.ALL_HOSTS:
+                address = self.speed_address if host == refserver.SPEED else "127.0.0.1"
+                f.write("%s %s\n" % (address, host))
+        run("mount", "--bind", hosts, "/etc/hosts")
+
+    def bind_ca_bundle(self, ca):
+        bundle = os.path.join(self.work, "ca-certificates.crt")
+        with open(bundle, "wb") as out:
+            with open(CA_BUNDLE, "rb") as f:
+                out.write(f.read())
+            with open(ca, "rb") as f:
+                out.write(b"\n" + f.read())
+        run("mount", "--bind", bundle, CA_BUNDLE)
+
+    def spawn(self, args, **kwargs):
+        proc = subprocess.Popen(args, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1200x24", "-nolisten", "tcp"],
+                   pass_fds=[write_fd], stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number
+        os.environ["DISPLAY"] = self.display
+
+    def start_dbus(self):
+        proc = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=open(os.path.join(self.work, "dbus.log"), "w"), text=True)
+        address = proc.stdout.readline().strip()
+        if not address:
+            raise Failure("dbus-daemon did not start")
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        # Ask the session bus to start the accessibility bus now, not at the first look-up.
+        run("dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+            "org.a11y.Bus.GetAddress", stdout=subprocess.DEVNULL)
+
+    def start_app(self, binary):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+        self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "w"),
+                              stderr=subprocess.STDOUT)
+        self.window = wait_for("the app window", self.find_window, 20)
+        return self.window
+
+    def find_window(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VYN Speed Test$"],
+                                capture_output=True, text=True)
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def stop_app(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(5)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
+        self.app = None
+
+    def shot(self, name, whole_screen=False):
+        self.shot_count += 1
+        path = os.path.join(self.artifacts, "%02d-%s.png" % (self.shot_count, name))
+        target = "root" if whole_screen else self.window
+        run("import", "-display", self.display, "-window", target, path)
+        log("screenshot", os.path.basename(path))
+        return path
+
+    def stop(self):
+        self.stop_app()
+        if getattr(self, "refserver_dir", None):
+            subprocess.run([sys.executable, REFSERVER, "stop", self.refserver_dir])
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+
+
+# ---------------------------------------------------------------------------
+# Reading the app: its accessibility tree.
+
+class Screen:
+    """The app's widgets as the accessibility bus shows them."""
+
+    def __init__(self, machine):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.Atspi = Atspi
+        self.machine = machine
+        self.root = wait_for("the app on the accessibility bus", self.find_app, 20, 0.2)
+
+    def find_app(self):
+        desktop = self.Atspi.get_desktop(0)
+        pid = self.machine.app.pid
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is None:
+                continue
+            try:
+                # PIDs on the bus are those of this namespace, like ours.
+                if app.get_process_id() == pid and app.get_child_count() > 0:
+                    app.set_cache_mask(self.Atspi.Cache.NONE)
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def nodes(self):
+        """Every showing widget: (name, description, accessible)."""
+        found = []
+        stack = [self.root]
+        while stack:
+            node = stack.pop()
+            try:
+                node.clear_cache()
+                states = node.get_state_set()
+                if node is not self.root and not states.contains(self.Atspi.StateType.SHOWING):
+                    continue
+                found.append((node.get_name() or "", node.get_description() or "", node))
+                for i in range(node.get_child_count()):
+                    child = node.get_child_at_index(i)
+                    if child is not None:
+                        stack.append(child)
+            except Exception:
+                continue  # a widget that went away while we looked
+        return found
+
+    def texts(self):
+        return [name for name, _, _ in self.nodes() if name]
+
+    def find(self, predicate):
+        for name, description, node in self.nodes():
+            if predicate(name, description):
+                return node
+        return None
+
+    def named(self, name):
+        return self.find(lambda n, d: n == name)
+
+    def wait_named(self, name, timeout=20):
+        return wait_for(repr(name), lambda: self.named(name), timeout)
+
+    def wait_text(self, predicate, what, timeout):
+        return wait_for(what, lambda: next((t for t in self.texts() if predicate(t)), None), timeout)
+
+    def extents(self, node):
+        box = node.get_extents(self.Atspi.CoordType.SCREEN)
+        return box.x, box.y, box.width, box.height
+
+    def click(self, node):
+        x, y, w, h = self.extents(node)
+        click_at(x + w // 2, y + h // 2)
+
+
+def click_at(x, y):
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+
+
+def window_geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
+                         text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def image_difference(first, second):
+    """The fraction of pixels that differ clearly between two screenshots of the same size."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", first, second, "null:"],
+                            capture_output=True, text=True)
+    if result.returncode > 1:
+        raise Failure("compare failed: " + result.stderr)
+    differing = float(result.stderr.split()[0])
+    size = subprocess.run(["identify", "-format", "%w %h", first], capture_output=True, text=True, check=True)
+    width, height = (int(v) for v in size.stdout.split())
+    return differing / (width * height)
+
+
+def debug_dump(screen):
+    for name, description, node in screen.nodes():
+        try:
+            role = node.get_role_name()
+            box = screen.extents(node)
+        except Exception:
+            role, box = "?", None
+        log("  %-14s %-22s %r %r" % (role, box, name, description))
+
+
+# ---------------------------------------------------------------------------
+# What a user does.
+
+AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإنجليزية", "close": "إغلاق",
+      "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
+      "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
+      "offline": "غير متصل, "}
+EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
+      "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
+      "downloading": "Measuring download speed", "stopped": "Test stopped",
+      "failed": "Unable to measure. Check the connection"}
+
+SPEED_RUN_SECONDS = 90
+
+
+class Session:
+    def __init__(self, machine, screen):
+        self.machine = machine
+        self.screen = screen
+        self.checks = 0
+
+    def check(self, condition, message):
+        self.checks += 1
+        if not condition:
+            raise Failure(message)
+
+    def start_button(self, label):
+        return self.screen.wait_named(label)
+
+    def history_lines(self):
+        strip = self.screen.find(lambda n, d: n in ("السجل", "History") or n.startswith(("آخر", "Recent")))
+        if strip is None:
+            return []
+        return [line for line in strip.get_description().split("\n") if line]
+
+    def wait_status(self, text, timeout):
+        return self.screen.wait_text(lambda t: t == text, "the status %r" % text, timeout)
+
+    def settings_button(self):
+        # Named in the current language; its tooltip stays Arabic in both.
+        return wait_for("the settings button",
+                        lambda: self.screen.find(lambda n, d: n in (AR["settings"], EN["settings"])), 20)
+
+    def settings_button_x(self):
+        x, _, w, _ = self.screen.extents(self.settings_button())
+        wx, _, ww, _ = window_geometry(self.machine.window)
+        return (x + w / 2 - wx) / ww
+
+    def open_settings(self):
+        self.screen.click(self.settings_button())
+
+    def switch_to_english(self):
+        self.open_settings()
+        self.screen.click(self.screen.wait_named(AR["english"]))
+        # The sheet retitles itself in English once the language has changed.
+        close = self.screen.wait_named(EN["close"], 10)
+        self.machine.shot("settings-english")
+        self.screen.click(close)
+        wait_for("the settings sheet to close", lambda: self.screen.named(EN["close"]) is None, 10)
+
+
+def scenario_startup_identity(s):
+    """The server bar shows the identity the reference service gives."""
+    network = s.screen.wait_text(lambda t: "203.0.113.7" in t, "the IP address in the server bar", 20)
+    s.check(network.startswith("متصل, 203.0.113.7, البلد: SA"), "server bar reads %r" % network)
+    s.screen.wait_named("Reference ISP", 10)
+    s.machine.shot("startup-identity")
+
+
+def scenario_speed_run(s, labels, shot_name):
+    """A tap on the start button measures ping, download and upload and records the run."""
+    before = len(s.history_lines())
+    s.screen.click(s.start_button(labels["start"]))
+    s.wait_status(labels["measured"], SPEED_RUN_SECONDS)
+    texts = s.screen.texts()
+    pills = [t for t in texts if t.startswith(("التحميل ", "الرفع ", "Download ", "Upload "))]
+    s.check(len(pills) == 2, "expected the download and upload pills, found %r" % pills)
+    for pill in pills:
+        figure = pill.split(" ", 1)[1]
+        s.check(any(c.isdigit() for c in figure) and "--" not in figure, "pill without a figure: %r" % pill)
+    lines = s.history_lines()
+    s.check(len(lines) == before + 1, "history has %d lines after a run, had %d: %r" % (len(lines), before, lines))
+    return s.machine.shot(shot_name)
+
+
+def scenario_english(s):
+    """Switching to English through the settings sheet flips the top bar and the texts."""
+    s.check(s.settings_button_x() > 0.8, "in Arabic the settings button is not at the right end")
+    s.switch_to_english()
+    s.check(s.settings_button_x() < 0.2, "in English the settings button is not at the left end")
+    s.screen.wait_named(EN["start"], 5)
+    s.screen.wait_named(EN["speed"], 5)
+    network = s.screen.wait_text(lambda t: "203.0.113.7" in t, "the server bar", 5)
+    s.check(network.startswith("Online, 203.0.113.7, Country: SA"), "server bar reads %r" % network)
+    s.screen.wait_named("Speed • Auto • DNS/Jitter • v0.1", 5)
+    s.machine.shot("english")
+
+
+def scenario_gaming(s, labels):
+    """A gaming run probes the three game services and names the best route."""
+    s.screen.click(s.screen.wait_named(labels["gaming"]))
+    test_label = "Test" if labels is EN else "افحص"
+    s.screen.click(s.start_button(test_label))
+    best = s.screen.wait_text(lambda t: t.startswith(labels["best"]), "the best route", 60)
+    s.check(best.endswith(" ms)"), "best route line %r" % best)
+    # Each game service's card shows its mean latency, and the best route is one of them.
+    cards = [t for t in s.screen.texts() if t.startswith(("PUBG, ", "CS2, ", "Valorant, "))]
+    s.check(len(cards) == 3 and all(c.endswith(" ms") for c in cards), "target cards read %r" % cards)
+    s.check(best.split(": ", 1)[1].split(" (")[0] in ("PUBG", "CS2", "Valorant"), "best route %r" % best)
+    s.machine.shot("gaming")
+    s.screen.click(s.screen.wait_named(labels["speed"]))
+    s.start_button(labels["start"])
+
+
+def scenario_stop_during_download(s):
+    """A tap while the download runs stops the test once the download is done."""
+    before = len(s.history_lines())
+    # A slower loopback keeps the download running long enough for a person's tap.
+    run("tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "300mbit", "burst", "256kb", "latency", "100ms")
+    try:
+        button = s.start_button(EN["start"])
+        s.screen.click(button)
+        s.wait_status(EN["downloading"], 30)
+        s.machine.shot("downloading")
+        # The same widget, now named by its live figure.
+        s.screen.click(button)
+        s.wait_status(EN["stopped"], 60)
+    finally:
+        run("tc", "qdisc", "del", "dev", "lo", "root")
+    s.screen.wait_named(EN["start"], 5)
+    s.check(len(s.history_lines()) == before, "a stopped run was added to the history")
+    # The reading keeps ping and jitter from before the stop, but no download rate.
+    s.screen.wait_named("Download --", 5)
+    s.machine.shot("stopped")
+
+
+def scenario_small_window(s):
+    """In a 300 x 400 window the regions scroll; the server bar can be brought into view."""
+    run("xdotool", "windowsize", "--sync", s.machine.window, "300", "400")
+    wx, wy, ww, wh = wait_for("the window at 300 x 400",
+                              lambda: (lambda g: g if g[2:] == (300, 400) else None)(window_geometry(s.machine.window)),
+                              10)
+
+    def bar_top():
+        node = s.screen.find(lambda n, d: "203.0.113.7" in n)
+        return s.screen.extents(node)[1] if node else None
+
+    top = wait_for("the server bar", bar_top, 5)
+    s.check(top > wy + wh, "the server bar is already in view at 300 x 400 (top %d, window %d..%d)" % (top, wy, wy + wh))
+    s.machine.shot("small-window")
+    run("xdotool", "mousemove", "--sync", str(wx + ww // 2), str(wy + wh // 2))
+    for _ in range(15):
+        run("xdotool", "click", "5")
+        time.sleep(0.05)
+    wait_for("the server bar scrolled into view", lambda: (bar_top() or 1 << 30) < wy + wh - 20, 10)
+    time.sleep(0.5)
+    scrolled = s.machine.shot("small-window-scrolled")
+    # What the screen shows after scrolling must be what a full repaint at the
+    # same place shows: nothing of the old position may stay behind.
+    run("xdotool", "windowsize", "--sync", s.machine.window, "300", "399")
+    run("xdotool", "windowsize", "--sync", s.machine.window, "300", "400")
+    time.sleep(0.5)
+    repainted = s.machine.shot("small-window-repainted")
+    s.check(bar_top() < wy + wh - 20, "the resize scrolled the server bar away")
+    difference = image_difference(scrolled, repainted)
+    s.check(difference < 0.01, "after scrolling %.1f %% of the window differs from a full repaint" % (100 * difference))
+
+
+def scenario_unreachable(s):
+    """With the speed-test service unreachable the run fails plainly and the app stays usable."""
+    # The first lookup cannot reach the speed-test service either: the server bar goes offline.
+    s.screen.wait_text(lambda t: t.startswith(AR["offline"]), "the first lookup to end offline", 30)
+    s.switch_to_english()
+    s.screen.click(s.start_button(EN["start"]))
+    s.wait_status(EN["failed"], 60)
+    s.machine.shot("unreachable-failed")
+    network = s.screen.wait_text(lambda t: t.startswith("Offline"), "the offline identity", 5)
+    s.check(network.startswith("Offline, IP unavailable"), "server bar reads %r" % network)
+    s.check(len(s.history_lines()) == 0, "a failed run was added to the history")
+    scenario_gaming(s, EN)
+    s.open_settings()
+    s.screen.click(s.screen.wait_named(EN["close"], 10))
+    wait_for("the settings sheet to close", lambda: s.screen.named(EN["close"]) is None, 10)
+
+
+def run_suite(suite, machine, screen, docs):
+    s = Session(machine, screen)
+    if suite == "main":
+        # Tall enough for every region and the history strip to show without scrolling.
+        run("xdotool", "windowsize", "--sync", machine.window, "480", "1000")
+        scenario_startup_identity(s)
+        readme_ar = scenario_speed_run(s, AR, "measured-arabic")
+        scenario_english(s)
+        readme_en = scenario_speed_run(s, EN, "measured-english")
+        scenario_gaming(s, EN)
+        scenario_stop_during_download(s)
+        scenario_small_window(s)
+        if docs:
+            os.makedirs(docs, exist_ok=True)
+            shutil.copyfile(readme_ar, os.path.join(docs, "screenshot-arabic.png"))
+            shutil.copyfile(readme_en, os.path.join(docs, "screenshot-english.png"))
+    else:
+        scenario_unreachable(s)
+    log("%s: %d checks passed" % (suite, s.checks))
+
+
+def main_inside(argv):
+    binary, suite, artifacts = argv[0], argv[1], argv[2]
+    docs = argv[argv.index("--docs") + 1] if "--docs" in argv else None
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
+    machine = Machine(artifacts, "127.0.0.1" if suite == "main" else DEAD_ADDRESS)
+    screen = None
+    try:
+        machine.start()
+        machine.start_app(binary)
+        screen = Screen(machine)
+        run_suite(suite, machine, screen, docs)
+        return 0
+    except Failure as failure:
+        log("FAILED:", failure)
+        try:
+            machine.shot("failure", whole_screen=True)
+            if screen:
+                debug_dump(screen)
+        except Exception:
+            pass
+        return 1
+    finally:
+        machine.stop()
+
+
+SKIP = 77
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        print("e2e: needs root for its private namespaces; skipped")
+        sys.exit(SKIP)
+    if os.environ.get("VYN_E2E_INSIDE") == "1" and os.getpid() == 1:
+        sys.exit(main_inside(sys.argv[1:]))
+    sys.exit(enter_namespaces(sys.argv[1:]))
