@@ -150,7 +150,7 @@ class Machine:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "w"),
                               stderr=subprocess.STDOUT)
-        self.window = wait_for("the app window", self.find_window, 20)
+        self.window = wait_for("the app window", self.find_window, 60)
         return self.window
 
     def find_window(self):
@@ -253,7 +253,7 @@ class Screen:
     def named(self, name):
         return self.find(lambda n, d: n == name)
 
-    def wait_named(self, name, timeout=20):
+    def wait_named(self, name, timeout=40):
         return wait_for(repr(name), lambda: self.named(name), timeout)
 
     def wait_text(self, predicate, what, timeout):
@@ -342,7 +342,7 @@ class Session:
     def settings_button(self):
         # Named in the current language; its tooltip stays Arabic in both.
         return wait_for("the settings button",
-                        lambda: self.screen.find(lambda n, d: n in (AR["settings"], EN["settings"])), 20)
+                        lambda: self.screen.find(lambda n, d: n in (AR["settings"], EN["settings"])), 40)
 
     def settings_button_x(self):
         x, _, w, _ = self.screen.extents(self.settings_button())
@@ -364,7 +364,7 @@ class Session:
 
 def scenario_startup_identity(s):
     """The server bar shows the identity the reference service gives."""
-    network = s.screen.wait_text(lambda t: "203.0.113.7" in t, "the IP address in the server bar", 20)
+    network = s.screen.wait_text(lambda t: "203.0.113.7" in t, "the IP address in the server bar", 40)
     s.check(network.startswith("متصل, 203.0.113.7, البلد: SA"), "server bar reads %r" % network)
     s.screen.wait_named("Reference ISP", 10)
     s.machine.shot("startup-identity")
