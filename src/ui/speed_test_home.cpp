@@ -5,6 +5,7 @@
 #include "paint/app_background.h"
 #include "ui/bottom_status.h"
 #include "ui/history_strip.h"
+#include "ui/layer_cache_effect.h"
 #include "ui/mode_selector.h"
 #include "ui/scenario_panel.h"
 #include "ui/server_bar.h"
@@ -67,8 +68,9 @@ void SpeedTestHome::build()
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
+    // Only the scroll bar is styled: a style sheet on the area would reach
+    // every view in it and slow each of their paints.
+    scroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
         "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 50); border-radius: 3px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
@@ -115,6 +117,12 @@ void SpeedTestHome::build()
     // setWidget gives the column an opaque background, so Qt would blit it
     // when it scrolls and leave the old pixels behind its transparent parts.
     column_->setAutoFillBackground(false);
+
+    for (QWidget *region : {static_cast<QWidget *>(topBar_), static_cast<QWidget *>(modeSelector_),
+                            static_cast<QWidget *>(scenario_), static_cast<QWidget *>(status_),
+                            static_cast<QWidget *>(serverBar_), static_cast<QWidget *>(history_)}) {
+        region->setGraphicsEffect(new LayerCacheEffect(region));
+    }
 
     overlay_ = new SettingsOverlay(frame_);
     overlay_->hide();
