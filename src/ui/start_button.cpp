@@ -57,6 +57,12 @@ StartButton::StartButton(QWidget *parent)
     connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     connect(fade_, &QVariantAnimation::finished, this, [this] {
         std::erase_if(entries_, [](const Entry &entry) { return !entry.incoming; });
+        // The animation's timer can end the fade a tick before the clock
+        // does; nothing repaints after it, so the text left must stand at
+        // full opacity rather than where the clock had it.
+        for (Entry &entry : entries_) {
+            entry.fromOpacity = 1.0;
+        }
         update();
     });
 

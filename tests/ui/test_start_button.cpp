@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QtTest>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -255,6 +256,31 @@ private Q_SLOTS:
         button.setValue(12.41);
         QCOMPARE(button.shownTexts().size(), std::size_t(1));
         QCOMPARE(button.shownTexts()[0].opacity, 1.0);
+    }
+
+    void endedFadeLeavesTheTextOpaque()
+    {
+        // The fade's own timer may finish before the clock reaches its end:
+        // the text must not stay faded once no repaint follows.
+        StartButton button;
+        apply(button, {TestMode::speed, TestPhase::ping, 0, AppLanguage::en, 261});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        button.setPhase(TestPhase::download);
+        button.setValue(12.4);
+        QVariantAnimation *fade = nullptr;
+        for (auto *animation : button.findChildren<QVariantAnimation *>()) {
+            if (animation->loopCount() == 1) {
+                fade = animation;
+            }
+        }
+        QVERIFY(fade && fade->state() == QAbstractAnimation::Running);
+        fade->setCurrentTime(fade->duration()); // ends it at once, long before the clock does
+        QCOMPARE(fade->state(), QAbstractAnimation::Stopped);
+        const auto shown = button.shownTexts();
+        QCOMPARE(shown.size(), std::size_t(1));
+        QCOMPARE(shown[0].text, QString("12.4"));
+        QCOMPARE(shown[0].opacity, 1.0);
     }
 
     void tapAnywhereOnTheSquareInEveryPhase_data() { ringAnimationFollowsRunningPhases_data(); }
