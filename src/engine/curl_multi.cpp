@@ -195,6 +195,10 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(ms(options_.connectTimeout)));
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "vyn-speed-test/" VYN_VERSION);
+    // Every path is built here, and a lookup path ends in a value taken from
+    // a response header: "." or ".." there must stay that value, not step
+    // up to another path.
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     if (options_.receiveBuffer > 0) {
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options_.receiveBuffer);
     }

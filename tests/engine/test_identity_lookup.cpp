@@ -156,6 +156,18 @@ private Q_SLOTS:
         QCOMPARE(f.server.requests()[3].target, QByteArray("/1.2.3.4%2F..%2Fadmin%3Fx%3D1%26y%23z"));
     }
 
+    void dotSegmentIpIsNotAnotherPath()
+    {
+        LookupFixture f;
+        f.answers.identityHeaders = {"cf-meta-ip: .."};
+        f.answers.location = R"({"response_code":"200"})";
+        f.fetch();
+        QCOMPARE(f.server.requests().size(), 4);
+        QCOMPARE(f.server.requests()[1].target, QByteArray("/?ip=.."));
+        QCOMPARE(f.server.requests()[2].target, QByteArray("/lookup/.."));
+        QCOMPARE(f.server.requests()[3].target, QByteArray("/.."));
+    }
+
     void unreachableIsOffline()
     {
         quint16 port = 0;
