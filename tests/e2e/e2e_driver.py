@@ -86,11 +86,15 @@ class Machine:
     def start(self):
         shutil.rmtree(self.work, ignore_errors=True)
         os.makedirs(self.work)
-        # A private /tmp: the X and D-Bus sockets and lock files of this run stay in it.
-        run("mount", "-t", "tmpfs", "tmpfs", "/tmp")
+        # A private directory for the X sockets: the display of this run
+        # cannot meet another one's. Only that directory is covered, since the
+        # checkout itself may live anywhere under /tmp.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix")
         # The accessibility bus puts its socket in the runtime directory (else in ~/.cache).
-        os.makedirs("/tmp/runtime", mode=0o700)
-        os.environ["XDG_RUNTIME_DIR"] = "/tmp/runtime"
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.environ["XDG_RUNTIME_DIR"] = runtime
         run("ip", "link", "set", "lo", "up")
         ref = os.path.join(self.work, "refserver")
         run(sys.executable, REFSERVER, "start", ref, "--normal-port", "443", stdout=subprocess.DEVNULL)
