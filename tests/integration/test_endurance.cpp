@@ -154,6 +154,11 @@ private Q_SLOTS:
         const qint64 growth = residentBytes() - afterFirst;
         qInfo("resident memory after the first run %lld KiB, growth over 29 more runs %lld KiB", afterFirst / 1024,
               growth / 1024);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer holds freed memory in quarantine, so the resident
+        // size grows by design there; its leak check covers this build.
+        QSKIP("resident memory is only meaningful without AddressSanitizer");
+#endif
         QVERIFY2(growth < 5 * 1024 * 1024, qPrintable(QString("%1 KiB").arg(growth / 1024)));
     }
 };
