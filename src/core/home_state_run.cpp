@@ -3,6 +3,7 @@
 #include "core/home_state.h"
 
 #include "core/number_text.h"
+#include "engine/endpoints.h"
 #include "engine/ping.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
@@ -10,7 +11,6 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <numeric>
@@ -57,11 +57,8 @@ QCoro::Task<> HomeState::refreshNetworkIdentity()
 {
     QPointer<HomeState> self(this);
     change([&] { identityLoading_ = true; });
-    QUrl uri = activePingUri();
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("bytes"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("cacheBust"), QString::number(clock_.wallMicros()));
-    uri.setQuery(query);
+    const QUrl uri = withQuery(activePingUri(), {{QStringLiteral("bytes"), QStringLiteral("1")},
+                                                 {QStringLiteral("cacheBust"), QString::number(clock_.wallMicros())}});
     const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri);
     if (!self) {
         co_return;

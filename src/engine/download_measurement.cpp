@@ -3,7 +3,7 @@
 #include "engine/lanes.h"
 #include "engine/live_rate.h"
 
-#include <QUrlQuery>
+#include "engine/endpoints.h"
 
 #include <algorithm>
 #include <memory>
@@ -17,13 +17,9 @@ DownloadPlan downloadPlan(bool largeSpeedFile)
 
 QUrl downloadLaneUri(const QUrl &base, std::int64_t bytes, std::int64_t cacheBustMicros, int lane)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("bytes"), QString::number(bytes));
-    query.addQueryItem(QStringLiteral("cacheBust"), QString::number(cacheBustMicros));
-    query.addQueryItem(QStringLiteral("lane"), QString::number(lane));
-    QUrl uri = base;
-    uri.setQuery(query);
-    return uri;
+    return withQuery(base, {{QStringLiteral("bytes"), QString::number(bytes)},
+                            {QStringLiteral("cacheBust"), QString::number(cacheBustMicros)},
+                            {QStringLiteral("lane"), QString::number(lane)}});
 }
 
 namespace {

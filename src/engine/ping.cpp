@@ -1,17 +1,12 @@
 #include "engine/ping.h"
 
-#include <QUrlQuery>
+#include "engine/endpoints.h"
 
 #include <cmath>
 
 QUrl pingSampleUri(const QUrl &base, int sample)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("bytes"), QStringLiteral("1"));
-    query.addQueryItem(QStringLiteral("r"), QString::number(sample));
-    QUrl uri = base;
-    uri.setQuery(query);
-    return uri;
+    return withQuery(base, {{QStringLiteral("bytes"), QStringLiteral("1")}, {QStringLiteral("r"), QString::number(sample)}});
 }
 
 double calculateJitter(const QList<double> &latenciesMs)

@@ -3,7 +3,7 @@
 #include "engine/lanes.h"
 #include "engine/live_rate.h"
 
-#include <QUrlQuery>
+#include "engine/endpoints.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,12 +35,8 @@ QByteArray makePayload(std::int64_t size)
 
 QUrl uploadLaneUri(const QUrl &base, std::int64_t cacheBustMicros, int lane)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("cacheBust"), QString::number(cacheBustMicros));
-    query.addQueryItem(QStringLiteral("lane"), QString::number(lane));
-    QUrl uri = base;
-    uri.setQuery(query);
-    return uri;
+    return withQuery(base, {{QStringLiteral("cacheBust"), QString::number(cacheBustMicros)},
+                            {QStringLiteral("lane"), QString::number(lane)}});
 }
 
 namespace {

@@ -105,10 +105,7 @@ void MetricPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
-    painter.setBrush(colors::cardSurface);
-    painter.drawRoundedRect(box, 7.5, 7.5);
+    drawCardSurface(painter, *this);
 
     const double h = height();
     drawIcon(painter, QRectF(sidePadding, (h - iconSize) / 2.0, iconSize, iconSize), icon_, iconSize, iconColor);

@@ -129,10 +129,7 @@ void TargetCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
-    painter.setBrush(colors::cardSurface);
-    painter.drawRoundedRect(box, 7.5, 7.5);
+    drawCardSurface(painter, *this);
 
     const QRectF content = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
     const QColor latency = latencyColor();

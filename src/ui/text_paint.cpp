@@ -1,10 +1,12 @@
 #include "ui/text_paint.h"
 
 #include "core/app_fonts.h"
+#include "core/colors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <QWidget>
 
 double lineHeight(const QFont &font)
 {
@@ -68,4 +70,12 @@ void drawIcon(QPainter &painter, const QRectF &box, const QString &ligature, dou
 Qt::LayoutDirection languageDirection(AppLanguage language)
 {
     return language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+void drawCardSurface(QPainter &painter, const QWidget &widget)
+{
+    const QRectF box = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
+    painter.setBrush(colors::cardSurface);
+    painter.drawRoundedRect(box, 7.5, 7.5);
 }

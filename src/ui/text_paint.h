@@ -8,6 +8,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 // Text and icon drawing shared by the home screen's views. The screen's
 // ambient direction is right to left in both languages, so every text here is
@@ -36,3 +37,6 @@ void drawIcon(QPainter &painter, const QRectF &box, const QString &ligature, dou
 
 // The direction an interface language is read in.
 Qt::LayoutDirection languageDirection(AppLanguage language);
+
+// The rounded card the metric pills and target cards stand on, filling `widget`.
+void drawCardSurface(QPainter &painter, const QWidget &widget);
