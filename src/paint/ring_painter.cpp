@@ -265,7 +265,7 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
             if (roundCaps) {
                 // Only pixels next to an end can take a cap's coverage.
                 const float reach = half + 1.0f;
-                for (const auto [capX, capY] : {std::pair{radius * sx, radius * sy}, std::pair{radius * ex, radius * ey}}) {
+                for (const auto &[capX, capY] : {std::pair{radius * sx, radius * sy}, std::pair{radius * ex, radius * ey}}) {
                     const float dx = px - capX;
                     const float dy = py - capY;
                     if (std::fabs(dx) < reach && std::fabs(dy) < reach) {

@@ -129,7 +129,11 @@ class Machine:
 
     def start_xvfb(self):
         read_fd, write_fd = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1200x24", "-nolisten", "tcp"],
+        # -noreset: by default the server resets whenever its last client leaves
+        # (the accessibility launcher, xdotool, import all come and go), and a
+        # client that connects during a reset is turned away.
+        self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1200x24", "-nolisten", "tcp",
+                    "-noreset"],
                    pass_fds=[write_fd], stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
@@ -154,8 +158,52 @@ class Machine:
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "w"),
                               stderr=subprocess.STDOUT)
-        self.window = wait_for("the app window", self.find_window, 60)
+        self.window = wait_for("the app window", self.find_window_or_exit, 60)
         return self.window
+
+    def find_window_or_exit(self):
+        code = self.app.poll()
+        if code is not None:
+            raise Failure("the app ended with status %s before its window showed" % code)
+        return self.find_window()
+
+    def report(self):
+        """What a failed run leaves for whoever reads the test log."""
+        for name in ("app.log", "xvfb.log", "dbus.log"):
+            path = os.path.join(self.work, name)
+            try:
+                with open(path, errors="replace") as f:
+                    lines = f.read().splitlines()[-25:]
+            except OSError:
+                continue
+            log("--- last lines of %s" % name)
+            for line in lines:
+                log("    " + line)
+        if self.app is None:
+            return
+        code = self.app.poll()
+        if code is not None:
+            log("the app ended with status %s" % code)
+            return
+        # Where each of the app's threads waits: the kernel function and the system call.
+        log("--- app threads (name, state, wait channel, system call)")
+        task_dir = "/proc/%d/task" % self.app.pid
+        for tid in sorted(os.listdir(task_dir), key=int):
+            fields = []
+            for entry in ("comm", "wchan", "syscall"):
+                try:
+                    with open(os.path.join(task_dir, tid, entry)) as f:
+                        fields.append(f.read().strip())
+                except OSError:
+                    fields.append("?")
+            try:
+                with open(os.path.join(task_dir, tid, "stat")) as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+            except (OSError, IndexError):
+                state = "?"
+            log("    %s %s %s %s | %s" % (tid, fields[0], state, fields[1], fields[2]))
+        windows = subprocess.run(["xdotool", "search", "--name", "VYN"], capture_output=True, text=True)
+        log("windows named VYN, mapped or not: %r" % windows.stdout.split())
 
     def find_window(self):
         result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^VYN Speed Test$"],
@@ -526,6 +574,10 @@ def main_inside(argv):
         return 0
     except Failure as failure:
         log("FAILED:", failure)
+        try:
+            machine.report()
+        except Exception as error:
+            log("no report:", error)
         try:
             machine.shot("failure", whole_screen=True)
             if screen:

@@ -88,6 +88,8 @@ void answerNormally(const std::shared_ptr<Exchange> &exchange)
     }
 }
 
+constexpr int defaultBoundMs = 8000;
+
 struct Case {
     Tls tls = Tls::trusted;
     TestMode mode = TestMode::speed;
@@ -96,7 +98,7 @@ struct Case {
     QString status;       // empty: "Best route: ..." for a profile, checked by prefix
     int identity = -1;    // 1 online, 0 offline, -1 not checked
     QString provider;     // expected provider when not empty
-    int boundMs = 8000;
+    int boundMs = defaultBoundMs;
 };
 
 Case caseNamed(const QString &name)
@@ -104,11 +106,11 @@ Case caseNamed(const QString &name)
     const QString unable = "Unable to measure. Check the connection";
     Case c;
     if (name == "self-signed certificate") {
-        c = {Tls::untrustedCa, TestMode::speed, {}, TestPhase::failed, unable, 0};
+        c = {Tls::untrustedCa, TestMode::speed, {}, TestPhase::failed, unable, 0, {}, defaultBoundMs};
     } else if (name == "expired certificate") {
-        c = {Tls::expired, TestMode::speed, {}, TestPhase::failed, unable, 0};
+        c = {Tls::expired, TestMode::speed, {}, TestPhase::failed, unable, 0, {}, defaultBoundMs};
     } else if (name == "certificate for another host") {
-        c = {Tls::otherHost, TestMode::speed, {}, TestPhase::failed, unable, 0};
+        c = {Tls::otherHost, TestMode::speed, {}, TestPhase::failed, unable, 0, {}, defaultBoundMs};
     } else if (name == "redirect to plain http") {
         c = {Tls::trusted, TestMode::speed,
              [](const auto &e) {
@@ -118,7 +120,7 @@ Case caseNamed(const QString &name)
                  e->respond(302, {}, {"Location: http://speed.cloudflare.com/__down?bytes=1"});
                  return true;
              },
-             TestPhase::failed, unable, 0};
+             TestPhase::failed, unable, 0, {}, defaultBoundMs};
     } else if (name == "garbage status line") {
         c.fault = [](const auto &e) {
             if (!isLane(e->request())) {
