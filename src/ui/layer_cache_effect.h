@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QGraphicsEffect>
+#include <QPixmap>
+#include <QTransform>
 
 // Draws its widget from a picture kept until the widget itself changes.
 // The home screen's regions are see-through and lie over the animated
@@ -11,6 +13,16 @@ class LayerCacheEffect : public QGraphicsEffect {
 public:
     explicit LayerCacheEffect(QObject *parent = nullptr);
 
+    // How often the widget was painted anew: for tests and benchmarks.
+    int renders() const { return renders_; }
+
 protected:
     void draw(QPainter *painter) override;
+
+private:
+    QPixmap picture_;
+    QPoint offset_;
+    QTransform transform_;
+    qreal ratio_ = 0;
+    int renders_ = 0;
 };
