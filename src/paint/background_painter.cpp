@@ -1,9 +1,9 @@
 #include "paint/background_painter.h"
 
 #include "core/colors.h"
+#include "paint/device_pixels.h"
 
 #include <QLinearGradient>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVector>
@@ -26,13 +26,6 @@ Gradient &unpremultiplied(Gradient &gradient)
     return gradient;
 }
 
-QImage layerImage(QSize pixelSize, double devicePixelRatio, QImage::Format format)
-{
-    QImage image(pixelSize, format);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    return image;
-}
 } // namespace
 
 BackgroundPainter::BackgroundPainter(AppThemeStyle style, bool running, double animationValue)
@@ -195,13 +188,11 @@ bool BackgroundPainter::Cache::isValidFor(AppThemeStyle style, QSize pixelSize, 
 
 void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double devicePixelRatio)
 {
-    const QSize pixels(int(std::ceil(size.width() * devicePixelRatio)),
-                       int(std::ceil(size.height() * devicePixelRatio)));
     const BackgroundPalette palette = BackgroundPalette::of(style);
     // Opaque, so it is copied rather than blended onto the frame.
-    below_ = layerImage(pixels, devicePixelRatio, QImage::Format_RGB32);
-    middle_ = layerImage(pixels, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
-    above_ = layerImage(pixels, devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    below_ = transparentImage(size, devicePixelRatio, QImage::Format_RGB32);
+    middle_ = transparentImage(size, devicePixelRatio);
+    above_ = transparentImage(size, devicePixelRatio);
     {
         QPainter p(&below_);
         p.setRenderHint(QPainter::Antialiasing);
@@ -218,20 +209,15 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
         paintAbove(p, size, palette);
     }
     style_ = style;
-    pixelSize_ = pixels;
+    pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
     ++rebuilds_;
 }
 
 void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
 {
-    const QTransform world = painter.worldTransform();
-    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    // Cached layers are only pixel-exact when they land on whole device
-    // pixels without scaling.
-    const bool aligned = world.type() <= QTransform::TxTranslate && world.dx() * ratio == std::round(world.dx() * ratio) &&
-                         world.dy() * ratio == std::round(world.dy() * ratio);
-    if (!aligned || size.isEmpty()) {
+    const double ratio = deviceRatio(painter);
+    if (!landsOnWholePixels(painter) || size.isEmpty()) {
         paint(painter, size);
         return;
     }

@@ -1,12 +1,12 @@
 #include "paint/ring_painter.h"
 
 #include "core/colors.h"
+#include "paint/device_pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include <QPaintDevice>
 
 #include <functional>
 #include <utility>
@@ -341,10 +341,7 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
 
 QImage layer(QSizeF size, int margin, double ratio, const std::function<void(QPainter &)> &draw)
 {
-    QImage image(int(std::ceil((size.width() + 2 * margin) * ratio)), int(std::ceil((size.height() + 2 * margin) * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
+    QImage image = transparentImage(size + QSizeF(2 * margin, 2 * margin), ratio);
     if (draw) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -378,12 +375,8 @@ void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
 
 void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
 {
-    const QTransform world = painter.worldTransform();
-    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
-    const bool aligned = world.type() <= QTransform::TxTranslate &&
-                         world.dx() * ratio == std::round(world.dx() * ratio) &&
-                         world.dy() * ratio == std::round(world.dy() * ratio);
-    if (!aligned || size.isEmpty()) {
+    const double ratio = deviceRatio(painter);
+    if (!landsOnWholePixels(painter) || size.isEmpty()) {
         paint(painter, size);
         return;
     }

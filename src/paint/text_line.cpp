@@ -1,5 +1,7 @@
 #include "paint/text_line.h"
 
+#include "paint/device_pixels.h"
+
 #include <QFontInfo>
 #include <QPainter>
 #include <QTextOption>
@@ -44,4 +46,15 @@ double TextLine::baselineIn(double multiple) const
 void TextLine::draw(QPainter &painter, double left, double baseline) const
 {
     layout_->draw(&painter, QPointF(left, baseline - ascent_));
+}
+
+QImage TextLine::whiteImage(QSizeF canvas, double ratio, double left, double baseline) const
+{
+    QImage image = transparentImage(canvas, ratio);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    draw(p, left, baseline);
+    return image;
 }

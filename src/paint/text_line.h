@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QTextLayout>
 
@@ -26,6 +28,9 @@ public:
 
     // Draws with the left end of the line at `left` and its baseline at `baseline`.
     void draw(QPainter &painter, double left, double baseline) const;
+    // The line in white on a cleared `canvas` at pixel `ratio`, placed as by
+    // draw(): the source of the glows and shadows made from a text.
+    QImage whiteImage(QSizeF canvas, double ratio, double left, double baseline) const;
 
 private:
     QString text_;

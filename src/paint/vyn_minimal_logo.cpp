@@ -2,6 +2,7 @@
 
 #include "core/app_fonts.h"
 #include "core/colors.h"
+#include "paint/device_pixels.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
 #include "paint/vyn_speed_logo_painter.h"
@@ -73,23 +74,10 @@ QImage VynMinimalLogo::wordImage(double devicePixelRatio)
     const TextLine line = wordLine();
     const QRectF box = wordRect();
     const double m = wordImageMargin();
-    const QSize pixels(int(std::ceil((box.width() + 2 * m) * devicePixelRatio)),
-                       int(std::ceil((box.height() + 2 * m) * devicePixelRatio)));
+    const QSizeF canvas = box.size() + QSizeF(2 * m, 2 * m);
+    const QImage text = line.whiteImage(canvas, devicePixelRatio, m, m + line.baselineIn(wordLineHeight));
 
-    QImage text(pixels, QImage::Format_ARGB32_Premultiplied);
-    text.setDevicePixelRatio(devicePixelRatio);
-    text.fill(Qt::transparent);
-    {
-        QPainter p(&text);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::white);
-        line.draw(p, m, m + line.baselineIn(wordLineHeight));
-    }
-
-    QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
-    result.setDevicePixelRatio(devicePixelRatio);
-    result.fill(Qt::transparent);
+    QImage result = transparentImage(canvas, devicePixelRatio);
     {
         QPainter p(&result);
         // Shadows first, in their order, then the letters over them.
@@ -116,9 +104,8 @@ void VynMinimalLogo::paintLogo(QPainter &painter, QPointF topLeft)
     painter.save();
     painter.translate(topLeft);
     VynSpeedLogoPainter().paint(painter, QSizeF(boxWidth, boxHeight));
-    const double ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
     const double m = wordImageMargin();
-    painter.drawImage(wordRect().topLeft() - QPointF(m, m), wordImage(ratio));
+    painter.drawImage(wordRect().topLeft() - QPointF(m, m), wordImage(deviceRatio(painter)));
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/layer_cache_effect.h"
 
-#include <QPaintDevice>
+#include "paint/device_pixels.h"
+
 #include <QPainter>
 
 LayerCacheEffect::LayerCacheEffect(QObject *parent) : QGraphicsEffect(parent) {}
@@ -13,7 +14,7 @@ void LayerCacheEffect::draw(QPainter *painter)
     // shares our copy; once our copy is the only one left, the picture is out
     // of date. An eviction from the cache only costs one extra render.
     const QTransform transform = painter->worldTransform();
-    const qreal ratio = painter->device() != nullptr ? painter->device()->devicePixelRatio() : 1.0;
+    const qreal ratio = deviceRatio(*painter);
     if (picture_.isNull() || picture_.isDetached() || transform != transform_ || ratio != ratio_) {
         picture_ = sourcePixmap(Qt::DeviceCoordinates, &offset_, QGraphicsEffect::NoPad);
         transform_ = transform;

@@ -276,18 +276,8 @@ const QImage &StartButton::imageOf(Entry &entry, double devicePixelRatio)
     // The text and its blurred shadow are drawn once per text, not per frame.
     const TextLine line = centreLine(entry.text, entry.fontSize);
     const double room = shadowRoom();
-    const QSize pixels(int(std::ceil((line.width() + 2 * room) * devicePixelRatio)),
-                       int(std::ceil((entry.fontSize + 2 * room) * devicePixelRatio)));
-    QImage text(pixels, QImage::Format_ARGB32_Premultiplied);
-    text.setDevicePixelRatio(devicePixelRatio);
-    text.fill(Qt::transparent);
-    {
-        QPainter p(&text);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::white);
-        line.draw(p, room, room + line.baselineIn(1.0));
-    }
+    const QSizeF canvas(line.width() + 2 * room, entry.fontSize + 2 * room);
+    const QImage text = line.whiteImage(canvas, devicePixelRatio, room, room + line.baselineIn(1.0));
     if (entry.shadow) {
         QImage withShadow = softShadow(text, shadowSigma(shadowBlur), shadowColour);
         QPainter p(&withShadow);
