@@ -137,10 +137,7 @@ void HistoryStrip::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
-    painter.setBrush(colors::withAlpha(colors::cardSurface, 0.82));
-    painter.drawRoundedRect(box, 7.5, 7.5);
+    drawCardSurface(painter, *this, 0.82);
 
     // Header in the language's direction: in Arabic the icon is at the right
     // end with the title to its left.

@@ -93,10 +93,7 @@ void PingSummaryPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.07), 1.0));
-    painter.setBrush(colors::withAlpha(colors::cardSurface, 0.74));
-    painter.drawRoundedRect(box, 7.5, 7.5);
+    drawCardSurface(painter, *this, 0.74, 0.07);
 
     // The icon and the line form one group centred in the pill, read in the
     // language's direction: in Arabic the icon stands to the right of the text.

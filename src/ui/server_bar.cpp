@@ -7,6 +7,7 @@
 #include "ui/footer_status_dot.h"
 #include "ui/footer_text.h"
 #include "ui/server_label.h"
+#include "ui/text_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -237,8 +238,5 @@ void ServerBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(colors::withAlpha(colors::cardSurface, 0.72));
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
-    painter.drawRoundedRect(box, 20, 20);
+    drawCardSurface(painter, *this, 0.72, 0.08, 20);
 }

@@ -72,10 +72,10 @@ Qt::LayoutDirection languageDirection(AppLanguage language)
     return language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-void drawCardSurface(QPainter &painter, const QWidget &widget)
+void drawCardSurface(QPainter &painter, const QWidget &widget, double fillAlpha, double borderAlpha, double radius)
 {
     const QRectF box = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(colors::withAlpha(Qt::white, 0.08), 1.0));
-    painter.setBrush(colors::cardSurface);
-    painter.drawRoundedRect(box, 7.5, 7.5);
+    painter.setPen(QPen(colors::withAlpha(Qt::white, borderAlpha), 1.0));
+    painter.setBrush(colors::withAlpha(colors::cardSurface, fillAlpha));
+    painter.drawRoundedRect(box, radius, radius);
 }

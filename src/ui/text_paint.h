@@ -38,5 +38,7 @@ void drawIcon(QPainter &painter, const QRectF &box, const QString &ligature, dou
 // The direction an interface language is read in.
 Qt::LayoutDirection languageDirection(AppLanguage language);
 
-// The rounded card the metric pills and target cards stand on, filling `widget`.
-void drawCardSurface(QPainter &painter, const QWidget &widget);
+// The rounded card the home screen's panels stand on, filling `widget`: the
+// card surface at `fillAlpha` inside a hairline white border at `borderAlpha`.
+void drawCardSurface(QPainter &painter, const QWidget &widget, double fillAlpha = 1.0, double borderAlpha = 0.08,
+                     double radius = 7.5);
