@@ -1,30 +1,13 @@
 #pragma once
 
-#include "core/enums.h"
-#include "ui/inline_option_setting.h"
-
-#include <functional>
-
-class OptionChip;
+#include "ui/choice_setting.h"
 
 // The theme row. The labels go by position: the default `neon` style is
 // offered as "Classic" and `ocean` as "Neon".
-class ThemeSetting : public InlineOptionSetting {
+class ThemeSetting : public ChoiceSetting<AppThemeStyle> {
 public:
     explicit ThemeSetting(QWidget *parent = nullptr);
 
-    void setLanguage(AppLanguage language);
-    void setTheme(AppThemeStyle theme);
-    void setOnChanged(std::function<void(AppThemeStyle)> onChanged);
-
-    OptionChip *chip(AppThemeStyle theme) const;
+    void setTheme(AppThemeStyle theme) { setValue(theme); }
     static QString themeLabel(AppThemeStyle theme, AppLanguage language);
-
-private:
-    void refresh();
-
-    AppLanguage language_ = AppLanguage::ar;
-    AppThemeStyle theme_ = AppThemeStyle::neon;
-    std::function<void(AppThemeStyle)> onChanged_;
-    QList<OptionChip *> chips_;
 };
