@@ -3,6 +3,8 @@
 #include "paint/background_painter.h"
 #include "paint/ring_painter.h"
 
+#include "frame_stats.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -17,27 +19,6 @@
 namespace {
 constexpr double frameMs = 1000.0 / 60;
 constexpr int frames = 600;
-
-// CPU time of the whole process (Qt may hand large fills to worker threads),
-// which other developers' load on the shared cores inflates far less than
-// wall time.
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-struct Series {
-    double median;
-    double p95;
-};
-
-Series summarise(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[std::size_t(double(samples.size()) * 0.95)]};
-}
 
 struct Figures {
     Series cpu;

@@ -17,6 +17,8 @@
 #include "ui/start_button.h"
 #include "ui/top_bar.h"
 
+#include "frame_stats.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -32,13 +34,6 @@
 namespace {
 
 constexpr int frames = 240;
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // Paint events of every widget, and frames: paints of the background, which
 // lies under everything and is redrawn once per animation frame.
@@ -65,17 +60,6 @@ void spin(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-struct Series {
-    double median;
-    double p95;
-};
-
-Series summarise(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples[std::size_t(double(samples.size()) * 0.95)]};
 }
 
 struct Rates {
