@@ -7,16 +7,33 @@
 
 #include <cmath>
 
-// Renders a painter on a transparent canvas of `size` logical pixels.
-template <class Painter>
-QImage renderPainter(const Painter &painter, QSizeF size, double devicePixelRatio = 1.0)
+// A transparent canvas of `size` logical pixels.
+inline QImage blankCanvas(QSizeF size, double devicePixelRatio)
 {
     QImage image(int(std::ceil(size.width() * devicePixelRatio)), int(std::ceil(size.height() * devicePixelRatio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
+    return image;
+}
+
+// Renders a painter on a transparent canvas of `size` logical pixels.
+template <class Painter>
+QImage renderPainter(const Painter &painter, QSizeF size, double devicePixelRatio = 1.0)
+{
+    QImage image = blankCanvas(size, devicePixelRatio);
     QPainter p(&image);
     painter.paint(p, size);
+    return image;
+}
+
+// The same through the painter's cache of still layers, as the app draws.
+template <class Painter, class Cache>
+QImage renderPainterCached(const Painter &painter, Cache &cache, QSizeF size, double devicePixelRatio = 1.0)
+{
+    QImage image = blankCanvas(size, devicePixelRatio);
+    QPainter p(&image);
+    painter.paint(p, size, cache);
     return image;
 }
 

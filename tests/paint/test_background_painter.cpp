@@ -17,13 +17,7 @@ QImage renderFrame(const BackgroundPainter &painter, QSizeF size = frame, double
 QImage renderCached(const BackgroundPainter &painter, BackgroundPainter::Cache &cache, QSizeF size = frame,
                     double ratio = 1.0)
 {
-    QImage image(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    painter.paint(p, size, cache);
-    return image;
+    return renderPainterCached(painter, cache, size, ratio);
 }
 
 bool nearParticle(const BackgroundPainter &painter, QPointF point, double distance)

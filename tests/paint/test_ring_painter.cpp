@@ -19,13 +19,7 @@ QImage render(const RingPainter &painter, QSizeF size, double ratio = 1.0)
         return renderPainter(painter, size, ratio);
     }
     static RingPainter::Cache cache; // shared, as between the frames of a button
-    QImage image(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    painter.paint(p, size, cache);
-    return image;
+    return renderPainterCached(painter, cache, size, ratio);
 }
 
 // A 200 x 150 canvas: centre (100, 75), s = 150, R = 70.5, inner radius 58.5.
