@@ -144,28 +144,28 @@ private Q_SLOTS:
         QCOMPARE(f.order, QStringList{hosts::speedTest});
     }
 
-    void hostileIpStaysInItsComponent()
+    // An address from a header stays one query value or path segment,
+    // whatever characters or dot segments it holds.
+    void ipStaysInItsComponent_data()
     {
-        LookupFixture f;
-        f.answers.identityHeaders = {"cf-meta-ip: 1.2.3.4/../admin?x=1&y#z"};
-        f.answers.location = R"({"response_code":"200"})";
-        f.fetch();
-        QCOMPARE(f.server.requests().size(), 4);
-        QCOMPARE(f.server.requests()[1].target, QByteArray("/?ip=1.2.3.4%2F..%2Fadmin%3Fx%3D1%26y%23z"));
-        QCOMPARE(f.server.requests()[2].target, QByteArray("/lookup/1.2.3.4%2F..%2Fadmin%3Fx%3D1%26y%23z"));
-        QCOMPARE(f.server.requests()[3].target, QByteArray("/1.2.3.4%2F..%2Fadmin%3Fx%3D1%26y%23z"));
+        QTest::addColumn<QByteArray>("ip");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("reserved characters") << QByteArray("1.2.3.4/../admin?x=1&y#z")
+                                             << QByteArray("1.2.3.4%2F..%2Fadmin%3Fx%3D1%26y%23z");
+        QTest::newRow("dot segment") << QByteArray("..") << QByteArray("..");
     }
-
-    void dotSegmentIpIsNotAnotherPath()
+    void ipStaysInItsComponent()
     {
+        QFETCH(QByteArray, ip);
+        QFETCH(QByteArray, encoded);
         LookupFixture f;
-        f.answers.identityHeaders = {"cf-meta-ip: .."};
+        f.answers.identityHeaders = {"cf-meta-ip: " + ip};
         f.answers.location = R"({"response_code":"200"})";
         f.fetch();
         QCOMPARE(f.server.requests().size(), 4);
-        QCOMPARE(f.server.requests()[1].target, QByteArray("/?ip=.."));
-        QCOMPARE(f.server.requests()[2].target, QByteArray("/lookup/.."));
-        QCOMPARE(f.server.requests()[3].target, QByteArray("/.."));
+        QCOMPARE(f.server.requests()[1].target, "/?ip=" + encoded);
+        QCOMPARE(f.server.requests()[2].target, "/lookup/" + encoded);
+        QCOMPARE(f.server.requests()[3].target, "/" + encoded);
     }
 
     void unreachableIsOffline()
