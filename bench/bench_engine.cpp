@@ -9,15 +9,15 @@
 //   bench_engine run [large]            a whole speed run through the home state
 //
 // The service is the one named by VYN_REFSERVER (its ports.json).
-#include "core/home_state.h"
 #include "engine/download_measurement.h"
 #include "engine/ping.h"
 #include "engine/speed_test_client_io.h"
 #include "engine/upload_measurement.h"
-#include "paint/app_background.h"
+#include "state/home_state.h"
 #include "support/await.h"
 #include "support/home_state_access.h"
 #include "support/refserver.h"
+#include "ui/app_background.h"
 #include "ui/speed_test_home.h"
 
 #include <QApplication>

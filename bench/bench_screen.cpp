@@ -4,10 +4,10 @@
 // Prints one line of JSON. The pixel ratio is the screen's: run it with
 // QT_SCALE_FACTOR=2 for a high-density screen, so every cache is made at the
 // ratio it is drawn at.
-#include "core/home_state.h"
-#include "paint/app_background.h"
+#include "state/home_state.h"
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
+#include "ui/app_background.h"
 #include "ui/bottom_status.h"
 #include "ui/history_strip.h"
 #include "ui/mode_selector.h"

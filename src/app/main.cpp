@@ -1,3 +1,4 @@
+#include "engine/speed_test_client.h"
 #include "ui/speed_test_app.h"
 
 #include <QApplication>
@@ -29,7 +30,9 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     SpeedTestApp::applyTheme(app);
-    SpeedTestApp window;
+    // The one real dependency of the app, made here and handed down: the
+    // window owns the home state, which owns the client.
+    SpeedTestApp window(createSpeedTestClient());
     window.placeOnScreen();
     window.show();
     return app.exec();

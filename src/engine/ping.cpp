@@ -1,6 +1,6 @@
 #include "engine/ping.h"
 
-#include "engine/endpoints.h"
+#include "model/endpoints.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "engine/lanes.h"
 #include "engine/live_rate.h"
 
-#include "engine/endpoints.h"
+#include "model/endpoints.h"
 
 #include <algorithm>
 #include <cstring>

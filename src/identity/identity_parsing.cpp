@@ -1,6 +1,6 @@
 #include "identity/identity_parsing.h"
 
-#include "engine/endpoints.h"
+#include "model/endpoints.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "paint/ring_painter.h"
 
-#include "core/colors.h"
+#include "paint/colors.h"
 #include "paint/device_pixels.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "paint/speed_glyph_painter.h"
 
-#include "core/colors.h"
+#include "paint/colors.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "paint/vyn_speed_logo_painter.h"
 
-#include "core/colors.h"
+#include "paint/colors.h"
 
 #include <QConicalGradient>
 #include <QPainter>

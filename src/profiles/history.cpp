@@ -1,6 +1,6 @@
 #include "profiles/history.h"
 
-#include "core/number_text.h"
+#include "model/number_text.h"
 #include "profiles/mode_catalogue.h"
 #include "profiles/scoring.h"
 

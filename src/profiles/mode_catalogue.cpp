@@ -1,6 +1,6 @@
 #include "profiles/mode_catalogue.h"
 
-#include "engine/endpoints.h"
+#include "model/endpoints.h"
 
 namespace {
 

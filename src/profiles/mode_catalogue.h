@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records.h"
+#include "model/records.h"
 
 // The fixed catalogue behind the four modes: descriptors with their probed
 // targets, short labels and the target cards' second lines.

@@ -1,8 +1,8 @@
 #include "ui/about_app_card.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "ui/footer_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "ui/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -38,7 +38,7 @@ protected:
 };
 } // namespace
 
-AboutAppCard::AboutAppCard(QWidget *parent) : SettingsCard(parent), name_(new FooterText(this)), version_(new FooterText(this))
+AboutAppCard::AboutAppCard(QWidget *parent) : SettingsCard(parent), name_(new PlainTextLabel(this)), version_(new PlainTextLabel(this))
 {
     setCardColors(colors::withAlpha(colors::accentCyan, 0.04), colors::withAlpha(colors::accentCyan, 0.18));
     name_->setFont(appFont(15, 800));
@@ -47,7 +47,7 @@ AboutAppCard::AboutAppCard(QWidget *parent) : SettingsCard(parent), name_(new Fo
     name_->setTextDirection(Qt::LeftToRight);
     version_->setFont(appFont(11.5, 400));
     version_->setColor(colors::mutedText);
-    for (FooterText *text : {name_, version_}) {
+    for (PlainTextLabel *text : {name_, version_}) {
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 #include "ui/settings_card.h"
 
-class FooterText;
+class PlainTextLabel;
 
 // The product's card at the foot of the settings sheet: an initial badge, the
 // name, and the version with the maker's web address.
@@ -13,8 +13,8 @@ public:
 
     void setLanguage(AppLanguage language);
 
-    FooterText *nameLabel() const { return name_; }
-    FooterText *versionLabel() const { return version_; }
+    PlainTextLabel *nameLabel() const { return name_; }
+    PlainTextLabel *versionLabel() const { return version_; }
 
     static const QString productName;
     static const QString makerAddress;
@@ -23,6 +23,6 @@ private:
     void refresh();
 
     AppLanguage language_ = AppLanguage::ar;
-    FooterText *name_;
-    FooterText *version_;
+    PlainTextLabel *name_;
+    PlainTextLabel *version_;
 };

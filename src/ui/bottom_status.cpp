@@ -1,14 +1,14 @@
 #include "ui/bottom_status.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "ui/footer_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "ui/plain_text_label.h"
 #include "ui/small_spinner.h"
 
 #include <QHBoxLayout>
 
 BottomStatus::BottomStatus(QWidget *parent)
-    : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new FooterText(this))
+    : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new PlainTextLabel(this))
 {
     // The row follows the screen's right-to-left direction in both languages,
     // so the spinner stands at the right of the text.

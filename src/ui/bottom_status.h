@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class FooterText;
+class PlainTextLabel;
 class SmallSpinner;
 
 // The status line under the start button. Idle with no status it keeps an
@@ -19,7 +19,7 @@ public:
     const QString &status() const { return status_; }
     bool running() const { return running_; }
     SmallSpinner *spinner() const { return spinner_; }
-    FooterText *statusLabel() const { return label_; }
+    PlainTextLabel *statusLabel() const { return label_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -30,5 +30,5 @@ private:
     QString status_;
     bool running_ = false;
     SmallSpinner *spinner_;
-    FooterText *label_;
+    PlainTextLabel *label_;
 };

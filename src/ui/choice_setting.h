@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 #include "ui/inline_option_setting.h"
 #include "ui/option_chip.h"
 

@@ -1,8 +1,8 @@
 #include "ui/footer_network_text.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "ui/footer_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "ui/plain_text_label.h"
 
 #include <QVBoxLayout>
 
@@ -19,8 +19,8 @@ Qt::LayoutDirection directionOf(AppLanguage language)
 } // namespace
 
 FooterNetworkText::FooterNetworkText(QWidget *parent)
-    : QWidget(parent), status_(new FooterText(this)), ip_(new FooterText(this)), country_(new FooterText(this)),
-      proxy_(new FooterText(this))
+    : QWidget(parent), status_(new PlainTextLabel(this)), ip_(new PlainTextLabel(this)), country_(new PlainTextLabel(this)),
+      proxy_(new PlainTextLabel(this))
 {
     status_->setObjectName(QStringLiteral("footerStatus"));
     ip_->setObjectName(QStringLiteral("footerIp"));
@@ -41,7 +41,7 @@ FooterNetworkText::FooterNetworkText(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
     column->addStretch(1);
-    for (FooterText *line : {status_, ip_, country_, proxy_}) {
+    for (PlainTextLabel *line : {status_, ip_, country_, proxy_}) {
         // The lines start at the edge where the screen's right-to-left text starts.
         line->setAlignment(Qt::AlignRight);
         line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <optional>
 
-class FooterText;
+class PlainTextLabel;
 
 // The stacked identity lines of the server bar: status, IP address, country
 // and, when enabled, the proxy verdict. Texts from the network arrive here
@@ -32,10 +32,10 @@ public:
     const Inputs &inputs() const { return inputs_; }
 
     // The line views, top to bottom; the proxy line is hidden when switched off.
-    FooterText *statusLine() const { return status_; }
-    FooterText *ipLine() const { return ip_; }
-    FooterText *countryLine() const { return country_; }
-    FooterText *proxyLine() const { return proxy_; }
+    PlainTextLabel *statusLine() const { return status_; }
+    PlainTextLabel *ipLine() const { return ip_; }
+    PlainTextLabel *countryLine() const { return country_; }
+    PlainTextLabel *proxyLine() const { return proxy_; }
 
     static QColor proxyColor(std::optional<bool> isProxy);
 
@@ -43,8 +43,8 @@ private:
     void refresh();
 
     Inputs inputs_;
-    FooterText *status_;
-    FooterText *ip_;
-    FooterText *country_;
-    FooterText *proxy_;
+    PlainTextLabel *status_;
+    PlainTextLabel *ip_;
+    PlainTextLabel *country_;
+    PlainTextLabel *proxy_;
 };

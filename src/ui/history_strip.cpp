@@ -1,8 +1,8 @@
 #include "ui/history_strip.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "ui/text_paint.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "ui/view_inputs.h"
 
 #include <QPainter>
@@ -137,7 +137,7 @@ void HistoryStrip::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    drawCardSurface(painter, *this, 0.82);
+    drawCardSurface(painter, rect(), 0.82);
 
     // Header in the language's direction: in Arabic the icon is at the right
     // end with the title to its left.

@@ -1,9 +1,9 @@
 #include "ui/metric_pill.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "core/number_text.h"
-#include "ui/text_paint.h"
+#include "model/number_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "ui/view_inputs.h"
 
 #include <QPainter>
@@ -105,7 +105,7 @@ void MetricPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    drawCardSurface(painter, *this);
+    drawCardSurface(painter, rect());
 
     const double h = height();
     drawIcon(painter, QRectF(sidePadding, (h - iconSize) / 2.0, iconSize, iconSize), icon_, iconSize, iconColor);

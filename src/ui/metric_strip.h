@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/enums.h"
-#include "core/records.h"
+#include "model/enums.h"
+#include "model/records.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "ui/mode_selector.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "profiles/mode_catalogue.h"
-#include "ui/text_paint.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/option_chip.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "ui/ping_summary_pill.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "core/number_text.h"
-#include "ui/text_paint.h"
+#include "model/number_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "ui/view_inputs.h"
 
 #include <QPainter>
@@ -93,7 +93,7 @@ void PingSummaryPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    drawCardSurface(painter, *this, 0.74, 0.07);
+    drawCardSurface(painter, rect(), 0.74, 0.07);
 
     // The icon and the line form one group centred in the pill, read in the
     // language's direction: in Arabic the icon stands to the right of the text.

@@ -1,13 +1,13 @@
 #include "ui/server_bar.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "profiles/mode_catalogue.h"
 #include "ui/footer_network_text.h"
 #include "ui/footer_status_dot.h"
-#include "ui/footer_text.h"
+#include "ui/plain_text_label.h"
 #include "ui/server_label.h"
-#include "ui/text_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -65,7 +65,7 @@ QString chooseText(AppLanguage language, const char *arabic, const char *english
 
 ServerBar::ServerBar(QWidget *parent)
     : QWidget(parent), dot_(new FooterStatusDot(this)), network_(new FooterNetworkText(this)),
-      provider_(new FooterText(this)), brand_(new FooterText(this)), info_(new FooterText(this))
+      provider_(new PlainTextLabel(this)), brand_(new PlainTextLabel(this)), info_(new PlainTextLabel(this))
 {
     setLayoutDirection(Qt::LeftToRight);
     provider_->setObjectName(QStringLiteral("footerProvider"));
@@ -238,5 +238,5 @@ void ServerBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawCardSurface(painter, *this, 0.72, 0.08, 20);
+    drawCardSurface(painter, rect(), 0.72, 0.08, 20);
 }

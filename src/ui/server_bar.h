@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/enums.h"
-#include "core/records.h"
+#include "model/enums.h"
+#include "model/records.h"
 
 #include <QWidget>
 
 class FooterNetworkText;
 class FooterStatusDot;
-class FooterText;
+class PlainTextLabel;
 
 // The panel under the status line: the public network identity with its
 // lookup state, the provider, and a line naming the mode and the test server.
@@ -31,9 +31,9 @@ public:
 
     FooterStatusDot *statusDot() const { return dot_; }
     FooterNetworkText *networkText() const { return network_; }
-    FooterText *providerLabel() const { return provider_; }
-    FooterText *brandLabel() const { return brand_; }
-    FooterText *infoLabel() const { return info_; }
+    PlainTextLabel *providerLabel() const { return provider_; }
+    PlainTextLabel *brandLabel() const { return brand_; }
+    PlainTextLabel *infoLabel() const { return info_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -51,7 +51,7 @@ private:
 
     FooterStatusDot *dot_;
     FooterNetworkText *network_;
-    FooterText *provider_;
-    FooterText *brand_;
-    FooterText *info_;
+    PlainTextLabel *provider_;
+    PlainTextLabel *brand_;
+    PlainTextLabel *info_;
 };

@@ -1,6 +1,6 @@
 #include "ui/settings_card.h"
 
-#include "core/colors.h"
+#include "paint/colors.h"
 
 #include <QPainter>
 

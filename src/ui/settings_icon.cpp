@@ -1,7 +1,7 @@
 #include "ui/settings_icon.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
 #include "ui/settings_overlay.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 #include "ui/about_app_card.h"
-#include "ui/footer_text.h"
 #include "ui/language_chip.h"
 #include "ui/language_setting.h"
 #include "ui/option_chip.h"
+#include "ui/plain_text_label.h"
 #include "ui/server_setting.h"
 #include "ui/settings_close_button.h"
 #include "ui/settings_icon.h"
@@ -92,7 +92,7 @@ SettingsOverlay::SettingsOverlay(QWidget *parent) : QWidget(parent)
     header_ = new QWidget(content_);
     auto *tune = new SettingsIcon(header_, 24);
     tune->setIcon(QStringLiteral("tune"));
-    title_ = new FooterText(header_);
+    title_ = new PlainTextLabel(header_);
     title_->setFont(appFont(20, 900));
     title_->setColor(Qt::white);
     title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

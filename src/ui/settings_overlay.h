@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,7 +9,7 @@
 #include <functional>
 
 class AboutAppCard;
-class FooterText;
+class PlainTextLabel;
 class LanguageSetting;
 class QScrollArea;
 class ServerSetting;
@@ -53,7 +53,7 @@ public:
     QWidget *panel() const { return panel_; }
     QScrollArea *scrollArea() const { return scroll_; }
     QWidget *header() const { return header_; }
-    FooterText *titleLabel() const { return title_; }
+    PlainTextLabel *titleLabel() const { return title_; }
     SettingsCloseButton *closeButton() const { return close_; }
     LanguageSetting *languageSetting() const { return languageRow_; }
     ServerSetting *serverSetting() const { return serverRow_; }
@@ -91,7 +91,7 @@ private:
     QScrollArea *scroll_;
     QWidget *content_;
     QWidget *header_;
-    FooterText *title_;
+    PlainTextLabel *title_;
     SettingsCloseButton *close_;
     LanguageSetting *languageRow_;
     ServerSetting *serverRow_;

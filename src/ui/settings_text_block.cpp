@@ -1,13 +1,13 @@
 #include "ui/settings_text_block.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "ui/footer_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "ui/plain_text_label.h"
 
 #include <QVBoxLayout>
 
 SettingsTextBlock::SettingsTextBlock(QWidget *parent, double titleSize)
-    : QWidget(parent), title_(new FooterText(this)), subtitle_(new FooterText(this))
+    : QWidget(parent), title_(new PlainTextLabel(this)), subtitle_(new PlainTextLabel(this))
 {
     title_->setFont(appFont(titleSize, 800));
     title_->setColor(Qt::white);
@@ -15,7 +15,7 @@ SettingsTextBlock::SettingsTextBlock(QWidget *parent, double titleSize)
     subtitle_->setColor(colors::mutedText);
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
-    for (FooterText *text : {title_, subtitle_}) {
+    for (PlainTextLabel *text : {title_, subtitle_}) {
         text->setTextDirection(Qt::RightToLeft);
         text->setAlignment(Qt::AlignRight);
         text->setMaxLines(0);

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-class FooterText;
+class PlainTextLabel;
 
 // A row's title above its subtitle, written right to left and aligned to the
 // right edge: the direction of the whole screen in both languages.
@@ -16,10 +16,10 @@ public:
     QString title() const;
     QString subtitle() const;
 
-    FooterText *titleLabel() const { return title_; }
-    FooterText *subtitleLabel() const { return subtitle_; }
+    PlainTextLabel *titleLabel() const { return title_; }
+    PlainTextLabel *subtitleLabel() const { return subtitle_; }
 
 private:
-    FooterText *title_;
-    FooterText *subtitle_;
+    PlainTextLabel *title_;
+    PlainTextLabel *subtitle_;
 };

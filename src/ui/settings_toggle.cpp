@@ -1,6 +1,6 @@
 #include "ui/settings_toggle.h"
 
-#include "core/colors.h"
+#include "paint/colors.h"
 
 #include <QKeyEvent>
 #include <QPainter>

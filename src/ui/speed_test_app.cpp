@@ -1,7 +1,8 @@
 #include "ui/speed_test_app.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "engine/speed_test_client.h"
 #include "ui/speed_test_home.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@
 #include <QScreen>
 #include <QStyleFactory>
 
-SpeedTestApp::SpeedTestApp(QWidget *parent) : QWidget(parent), home_(new SpeedTestHome(this))
+SpeedTestApp::SpeedTestApp(std::unique_ptr<SpeedTestClient> client, QWidget *parent)
+    : QWidget(parent), home_(new SpeedTestHome(std::move(client), this))
 {
     init();
 }

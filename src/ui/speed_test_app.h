@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QApplication;
+class SpeedTestClient;
 class SpeedTestHome;
 
 // The application shell: the one window, titled "VYN Speed Test", with the
@@ -10,7 +13,8 @@ class SpeedTestHome;
 class SpeedTestApp : public QWidget {
     Q_OBJECT
 public:
-    explicit SpeedTestApp(QWidget *parent = nullptr);
+    // The home screen makes its state around `client`.
+    explicit SpeedTestApp(std::unique_ptr<SpeedTestClient> client, QWidget *parent = nullptr);
     // Uses `home` as the screen (tests inject one with a prepared state).
     SpeedTestApp(SpeedTestHome *home, QWidget *parent);
 

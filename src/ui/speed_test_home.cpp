@@ -1,8 +1,8 @@
 #include "ui/speed_test_home.h"
 
-#include "core/colors.h"
-#include "core/home_state.h"
-#include "paint/app_background.h"
+#include "paint/colors.h"
+#include "state/home_state.h"
+#include "ui/app_background.h"
 #include "ui/bottom_status.h"
 #include "ui/history_strip.h"
 #include "ui/layer_cache_effect.h"
@@ -38,9 +38,9 @@ QWidget *gap(QWidget *parent)
 
 } // namespace
 
-SpeedTestHome::SpeedTestHome(QWidget *parent) : QWidget(parent)
+SpeedTestHome::SpeedTestHome(std::unique_ptr<SpeedTestClient> client, QWidget *parent)
+    : QWidget(parent), state_(new HomeState(std::move(client), systemClock(), this))
 {
-    state_ = new HomeState(static_cast<QObject *>(this));
     build();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class AppBackground;
 class BottomStatus;
 class HistoryStrip;
@@ -15,17 +17,19 @@ class QSpacerItem;
 class ScenarioPanel;
 class ServerBar;
 class SettingsOverlay;
+class SpeedTestClient;
 class StartButton;
 class TopBar;
 
 // The one screen: the frame at most 560 wide with its animated background,
 // the regions column and, while open, the settings sheet. It owns the home
-// state and rebuilds its views from it after every change.
+// state (and through it the network client it was given) and rebuilds its
+// views from it after every change.
 class SpeedTestHome : public QWidget {
     Q_OBJECT
 public:
-    // Makes the home state with the real network client.
-    explicit SpeedTestHome(QWidget *parent = nullptr);
+    // Makes the home state around `client`, with the system clock.
+    explicit SpeedTestHome(std::unique_ptr<SpeedTestClient> client, QWidget *parent = nullptr);
     // Uses `state`, which it takes over (tests inject one).
     SpeedTestHome(HomeState *state, QWidget *parent);
 

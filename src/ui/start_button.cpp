@@ -1,8 +1,8 @@
 #include "ui/start_button.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "core/number_text.h"
+#include "model/number_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
 

@@ -1,10 +1,10 @@
 #include "ui/target_card.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "core/number_text.h"
+#include "model/number_text.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "profiles/mode_catalogue.h"
-#include "ui/text_paint.h"
 #include "ui/view_inputs.h"
 
 #include <QPainter>
@@ -129,7 +129,7 @@ void TargetCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    drawCardSurface(painter, *this);
+    drawCardSurface(painter, rect());
 
     const QRectF content = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
     const QColor latency = latencyColor();

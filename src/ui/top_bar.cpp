@@ -1,7 +1,7 @@
 #include "ui/top_bar.h"
 
-#include "core/app_fonts.h"
-#include "paint/vyn_product_lockup.h"
+#include "paint/app_fonts.h"
+#include "ui/vyn_product_lockup.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>

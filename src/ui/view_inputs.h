@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records.h"
+#include "model/records.h"
 
 #include <QList>
 

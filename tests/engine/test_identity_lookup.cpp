@@ -1,5 +1,5 @@
-#include "engine/endpoints.h"
 #include "engine/speed_test_client_io.h"
+#include "model/endpoints.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
 

@@ -1,6 +1,6 @@
-#include "core/home_state.h"
-#include "engine/endpoints.h"
 #include "engine/speed_test_client_io.h"
+#include "model/endpoints.h"
+#include "state/home_state.h"
 #include "support/await.h"
 #include "support/home_state_access.h"
 #include "support/scripted_server.h"

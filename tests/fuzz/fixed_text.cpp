@@ -2,8 +2,8 @@
 // for a finite value the text is well formed and reads back within half a
 // unit of its last decimal.
 
-#include "core/number_text.h"
 #include "fuzz_util.h"
+#include "model/number_text.h"
 
 #include <QtGlobal>
 

@@ -3,9 +3,9 @@
 // query prefix and no fragment, and the one segment or value it fills decodes
 // back to the address itself.
 
-#include "engine/endpoints.h"
 #include "fuzz_util.h"
 #include "identity/identity_parsing.h"
+#include "model/endpoints.h"
 
 #include <QUrl>
 

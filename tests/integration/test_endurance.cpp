@@ -1,5 +1,5 @@
-#include "core/home_state.h"
 #include "engine/speed_test_client_io.h"
+#include "state/home_state.h"
 #include "support/await.h"
 #include "support/refserver.h"
 #include "ui/speed_test_app.h"

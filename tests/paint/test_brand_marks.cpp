@@ -1,8 +1,8 @@
-#include "paint/product_glyph.h"
 #include "paint/speed_glyph_painter.h"
-#include "paint/vyn_minimal_logo.h"
-#include "paint/vyn_product_lockup.h"
 #include "paint/vyn_speed_logo_painter.h"
+#include "ui/product_glyph.h"
+#include "ui/vyn_minimal_logo.h"
+#include "ui/vyn_product_lockup.h"
 
 #include "paint_test_util.h"
 #include "support/support.h"
@@ -104,9 +104,9 @@ private Q_SLOTS:
 
     void wordTakesTheGradientIncludingItsGlows()
     {
-        const QImage word = VynMinimalLogo::wordImage(1.0);
-        const double m = VynMinimalLogo::wordImageMargin();
-        const QRectF box = VynMinimalLogo::wordRect();
+        const QImage word = VynMinimalLogoPainter::wordImage(1.0);
+        const double m = VynMinimalLogoPainter::wordImageMargin();
+        const QRectF box = VynMinimalLogoPainter::wordRect();
         // Strongest pixel of a column, in the word's own box.
         const auto strongest = [&](double x) {
             QColor best(Qt::transparent);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/home_state.h"
+#include "state/home_state.h"
 
 // Sets the run fields that only the run controller writes, so the operations
 // can be tried in every phase.

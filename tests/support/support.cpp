@@ -1,6 +1,6 @@
 #include "support/support.h"
 
-#include "core/app_fonts.h"
+#include "paint/app_fonts.h"
 
 void ensureAppFonts()
 {

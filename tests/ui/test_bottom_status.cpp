@@ -1,6 +1,6 @@
 #include "support/support.h"
 #include "ui/bottom_status.h"
-#include "ui/footer_text.h"
+#include "ui/plain_text_label.h"
 #include "ui/small_spinner.h"
 
 #include <QImage>
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
     void longStatusIsCutOnTwoLines()
     {
-        FooterText text;
+        PlainTextLabel text;
         text.setMaxLines(2);
         text.setText(QString("word ").repeated(60).trimmed());
         const QStringList lines = text.displayedLines(200);

@@ -1,4 +1,4 @@
-#include "core/colors.h"
+#include "paint/colors.h"
 #include "support/support.h"
 #include "ui/history_strip.h"
 #include "view_probe.h"

@@ -1,10 +1,10 @@
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
+#include "paint/text_paint.h"
 #include "support/support.h"
 #include "ui/metric_pill.h"
 #include "ui/metric_strip.h"
 #include "ui/ping_summary_pill.h"
-#include "ui/text_paint.h"
 #include "view_probe.h"
 
 #include <QAccessible>

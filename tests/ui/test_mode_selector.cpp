@@ -1,4 +1,4 @@
-#include "core/colors.h"
+#include "paint/colors.h"
 #include "support/support.h"
 #include "ui/mode_selector.h"
 #include "view_probe.h"

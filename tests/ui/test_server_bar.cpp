@@ -1,8 +1,8 @@
-#include "core/records.h"
+#include "model/records.h"
 #include "support/support.h"
 #include "ui/footer_network_text.h"
 #include "ui/footer_status_dot.h"
-#include "ui/footer_text.h"
+#include "ui/plain_text_label.h"
 #include "ui/server_bar.h"
 #include "ui/server_label.h"
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
     {
         bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1"), {}, QString("US"), {}, {}, true));
         show();
-        FooterText *proxy = bar->networkText()->proxyLine();
+        PlainTextLabel *proxy = bar->networkText()->proxyLine();
         QVERIFY(proxy->isVisible());
         bar->setShowProxy(false);
         QVERIFY(!proxy->isVisible());
@@ -227,7 +227,7 @@ private Q_SLOTS:
         bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1"), {}, QString("US"), {}, QString("Example ISP")));
         show(460);
         FooterNetworkText *network = bar->networkText();
-        FooterText *provider = bar->providerLabel();
+        PlainTextLabel *provider = bar->providerLabel();
         QVERIFY(provider->isVisible());
         // Network text and provider share the free width 6 : 5.
         const double ratio = double(network->width()) / double(provider->width());
@@ -246,14 +246,14 @@ private Q_SLOTS:
         bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1\u202E"), {}, QString("U\nS"), QString("13335"),
                                          QString("<b>x</b>"), false));
         show();
-        FooterText *provider = bar->providerLabel();
+        PlainTextLabel *provider = bar->providerLabel();
         QCOMPARE(provider->text(), QString("<b>x</b>"));
         QCOMPARE(ipText(), QString("192.0.2.1"));
         QCOMPARE(bar->networkText()->countryLine()->text(), QString("Country: US"));
 
         // Painted as written: the tags take room on screen, as they would not
         // if the text were read as markup.
-        FooterText literal;
+        PlainTextLabel literal;
         literal.setFont(provider->font());
         literal.resize(300, 40);
         literal.setText(QStringLiteral("x"));
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(nameOf(bar->providerLabel()), QString("ISP"));
         bar->setIdentity(NetworkIdentity(true, QString("192.0.2.1"), {}, QString("US"), {}, QString("Example ISP")));
         QCOMPARE(nameOf(bar->providerLabel()), QString("Example ISP"));
-        auto *info = bar->findChild<FooterText *>(QStringLiteral("footerInfo"));
+        auto *info = bar->findChild<PlainTextLabel *>(QStringLiteral("footerInfo"));
         QVERIFY(info);
         QCOMPARE(nameOf(info), QString::fromUtf8("Gaming • Auto • DNS/Jitter • v0.1"));
     }

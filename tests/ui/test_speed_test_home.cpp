@@ -1,4 +1,4 @@
-#include "core/home_state.h"
+#include "state/home_state.h"
 #include "support/fake_client.h"
 #include "support/support.h"
 #include "ui/history_strip.h"

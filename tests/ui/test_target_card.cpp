@@ -1,4 +1,4 @@
-#include "core/colors.h"
+#include "paint/colors.h"
 #include "profiles/mode_catalogue.h"
 #include "support/support.h"
 #include "ui/target_card.h"

@@ -1,7 +1,7 @@
-#include "paint/vyn_minimal_logo.h"
+#include "paint/vyn_minimal_logo_painter.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 #include "paint/device_pixels.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
@@ -28,35 +28,22 @@ TextLine wordLine()
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     return TextLine(word, font, Qt::LeftToRight);
 }
-
-QMargins marginsAround(QRectF inner, QRectF outer)
-{
-    return QMargins(int(std::ceil(std::max(0.0, inner.left() - outer.left()))),
-                    int(std::ceil(std::max(0.0, inner.top() - outer.top()))),
-                    int(std::ceil(std::max(0.0, outer.right() - inner.right()))),
-                    int(std::ceil(std::max(0.0, outer.bottom() - inner.bottom()))));
-}
 } // namespace
 
-VynMinimalLogo::VynMinimalLogo(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
 
-double VynMinimalLogo::wordImageMargin()
+double VynMinimalLogoPainter::wordImageMargin()
 {
     return shadowMargin(shadowSigma(outerGlowRadius));
 }
 
-QRectF VynMinimalLogo::wordRect()
+QRectF VynMinimalLogoPainter::wordRect()
 {
     const TextLine line = wordLine();
     const double height = line.lineHeight(wordLineHeight);
     return {(boxWidth - line.width()) / 2, (boxHeight - height) / 2, line.width(), height};
 }
 
-QRectF VynMinimalLogo::paintBounds()
+QRectF VynMinimalLogoPainter::paintBounds()
 {
     const double m = wordImageMargin();
     return QRectF(0, 0, boxWidth, boxHeight)
@@ -64,7 +51,7 @@ QRectF VynMinimalLogo::paintBounds()
         .united(wordRect().adjusted(-m, -m, m, m));
 }
 
-QImage VynMinimalLogo::wordImage(double devicePixelRatio)
+QImage VynMinimalLogoPainter::wordImage(double devicePixelRatio)
 {
     static QHash<double, QImage> cache;
     const auto found = cache.constFind(devicePixelRatio);
@@ -99,7 +86,7 @@ QImage VynMinimalLogo::wordImage(double devicePixelRatio)
     return result;
 }
 
-void VynMinimalLogo::paintLogo(QPainter &painter, QPointF topLeft)
+void VynMinimalLogoPainter::paint(QPainter &painter, QPointF topLeft)
 {
     painter.save();
     painter.translate(topLeft);
@@ -107,27 +94,4 @@ void VynMinimalLogo::paintLogo(QPainter &painter, QPointF topLeft)
     const double m = wordImageMargin();
     painter.drawImage(wordRect().topLeft() - QPointF(m, m), wordImage(deviceRatio(painter)));
     painter.restore();
-}
-
-QMargins VynMinimalLogo::paintMargins() const
-{
-    return marginsAround(QRectF(0, 0, boxWidth, boxHeight), paintBounds());
-}
-
-QRect VynMinimalLogo::boxRect() const
-{
-    const QMargins m = paintMargins();
-    return QRect(m.left(), m.top(), int(boxWidth), int(boxHeight));
-}
-
-QSize VynMinimalLogo::sizeHint() const
-{
-    const QMargins m = paintMargins();
-    return QSize(int(boxWidth) + m.left() + m.right(), int(boxHeight) + m.top() + m.bottom());
-}
-
-void VynMinimalLogo::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintLogo(painter, boxRect().topLeft());
 }

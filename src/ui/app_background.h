@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 #include "paint/background_painter.h"
 
 #include <QWidget>

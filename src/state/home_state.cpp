@@ -1,10 +1,10 @@
-#include "core/home_state.h"
+#include "state/home_state.h"
 
 #include "engine/download_measurement.h"
-#include "engine/endpoints.h"
 #include "engine/live_rate.h"
 #include "engine/ping.h"
 #include "engine/upload_measurement.h"
+#include "model/endpoints.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 

@@ -1,5 +1,5 @@
-#include "core/home_state.h"
 #include "profiles/mode_catalogue.h"
+#include "state/home_state.h"
 
 #include "support/fake_client.h"
 #include "support/home_state_access.h"

@@ -1,12 +1,11 @@
-#include "ui/text_paint.h"
+#include "paint/text_paint.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
-#include <QWidget>
 
 double lineHeight(const QFont &font)
 {
@@ -72,9 +71,9 @@ Qt::LayoutDirection languageDirection(AppLanguage language)
     return language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
-void drawCardSurface(QPainter &painter, const QWidget &widget, double fillAlpha, double borderAlpha, double radius)
+void drawCardSurface(QPainter &painter, const QRect &rect, double fillAlpha, double borderAlpha, double radius)
 {
-    const QRectF box = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(colors::withAlpha(Qt::white, borderAlpha), 1.0));
     painter.setBrush(colors::withAlpha(colors::cardSurface, fillAlpha));
     painter.drawRoundedRect(box, radius, radius);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/records.h"
 #include "engine/clock.h"
 #include "engine/speed_test_client.h"
+#include "model/records.h"
 
 #include <QList>
 #include <QObject>
@@ -25,11 +25,8 @@ class HomeState : public QObject {
     Q_OBJECT
 
 public:
-    // Makes the real network client. The parent is required (the window): a
-    // default-constructible QObject would make Qt's meta-type data pull the
-    // network implementation into every binary that links this class.
-    explicit HomeState(QObject *parent);
-    // Uses `client`, and `clock` for every measurement (tests inject both).
+    // Uses `client` for every request and `clock` for every measurement: the
+    // entry point hands in the real ones, tests their fakes.
     explicit HomeState(std::unique_ptr<SpeedTestClient> client, const Clock &clock = systemClock(),
                        QObject *parent = nullptr);
     ~HomeState() override;

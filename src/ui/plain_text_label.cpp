@@ -1,4 +1,4 @@
-#include "ui/footer_text.h"
+#include "ui/plain_text_label.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -28,13 +28,13 @@ QString stripControlCharacters(const QString &text)
     return out;
 }
 
-FooterText::FooterText(QWidget *parent) : QWidget(parent)
+PlainTextLabel::PlainTextLabel(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setSizePolicy(policy);
 }
 
-void FooterText::setText(const QString &text)
+void PlainTextLabel::setText(const QString &text)
 {
     if (text == text_) {
         return;
@@ -45,7 +45,7 @@ void FooterText::setText(const QString &text)
     relayout();
 }
 
-void FooterText::setColor(const QColor &color)
+void PlainTextLabel::setColor(const QColor &color)
 {
     if (color == color_) {
         return;
@@ -54,7 +54,7 @@ void FooterText::setColor(const QColor &color)
     update();
 }
 
-void FooterText::setTextDirection(Qt::LayoutDirection direction)
+void PlainTextLabel::setTextDirection(Qt::LayoutDirection direction)
 {
     if (direction == direction_) {
         return;
@@ -63,7 +63,7 @@ void FooterText::setTextDirection(Qt::LayoutDirection direction)
     update();
 }
 
-void FooterText::setAlignment(Qt::Alignment alignment)
+void PlainTextLabel::setAlignment(Qt::Alignment alignment)
 {
     alignment &= Qt::AlignHorizontal_Mask;
     alignment &= ~Qt::AlignAbsolute;
@@ -74,7 +74,7 @@ void FooterText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void FooterText::setMaxLines(int maxLines)
+void PlainTextLabel::setMaxLines(int maxLines)
 {
     maxLines = std::max(0, maxLines);
     if (maxLines == maxLines_) {
@@ -87,12 +87,12 @@ void FooterText::setMaxLines(int maxLines)
     relayout();
 }
 
-double FooterText::lineHeight() const
+double PlainTextLabel::lineHeight() const
 {
     return std::ceil(QFontMetricsF(font()).height());
 }
 
-QStringList FooterText::displayedLines(double width) const
+QStringList PlainTextLabel::displayedLines(double width) const
 {
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1 || text_.isEmpty()) {
@@ -123,30 +123,30 @@ QStringList FooterText::displayedLines(double width) const
     return lines;
 }
 
-QSize FooterText::sizeHint() const
+QSize PlainTextLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const int natural = int(std::ceil(metrics.horizontalAdvance(text_))) + 1;
     return {natural, int(lineHeight())};
 }
 
-QSize FooterText::minimumSizeHint() const
+QSize PlainTextLabel::minimumSizeHint() const
 {
     return {0, int(lineHeight())};
 }
 
-bool FooterText::hasHeightForWidth() const
+bool PlainTextLabel::hasHeightForWidth() const
 {
     return maxLines_ != 1;
 }
 
-int FooterText::heightForWidth(int width) const
+int PlainTextLabel::heightForWidth(int width) const
 {
     const auto count = std::max<qsizetype>(1, displayedLines(width).size());
     return int(count * lineHeight());
 }
 
-void FooterText::paintEvent(QPaintEvent *)
+void PlainTextLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -167,7 +167,7 @@ void FooterText::paintEvent(QPaintEvent *)
     }
 }
 
-void FooterText::changeEvent(QEvent *event)
+void PlainTextLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
         relayout();
@@ -175,7 +175,7 @@ void FooterText::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void FooterText::relayout()
+void PlainTextLabel::relayout()
 {
     updateGeometry();
     update();

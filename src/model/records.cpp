@@ -1,4 +1,4 @@
-#include "core/records.h"
+#include "model/records.h"
 
 const SpeedReading emptyReading{};
 // GCC 12 with AddressSanitizer at -O0 reads the move of an empty std::optional<QString>

@@ -1,4 +1,4 @@
-#include "paint/product_glyph.h"
+#include "ui/product_glyph.h"
 
 #include "paint/speed_glyph_painter.h"
 

@@ -12,10 +12,10 @@ QString stripControlCharacters(const QString &text);
 
 // One paragraph of plain text, painted: never interpreted as markup, laid out
 // in an explicit direction, cut with an ellipsis after `maxLines` lines.
-// The footer and the settings rows set all their texts through it.
-class FooterText : public QWidget {
+// The footer, the status line and the settings rows set their texts through it.
+class PlainTextLabel : public QWidget {
 public:
-    explicit FooterText(QWidget *parent = nullptr);
+    explicit PlainTextLabel(QWidget *parent = nullptr);
 
     void setText(const QString &text);
     const QString &text() const { return text_; }

@@ -1,10 +1,10 @@
 // The run controller, the profile runner and the identity refresh: the
 // operations of the home state that a tap on the start button sets going.
-#include "core/home_state.h"
+#include "state/home_state.h"
 
-#include "core/number_text.h"
-#include "engine/endpoints.h"
 #include "engine/ping.h"
+#include "model/endpoints.h"
+#include "model/number_text.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 #include "profiles/scoring.h"

@@ -1,4 +1,4 @@
-#include "core/number_text.h"
+#include "model/number_text.h"
 
 #include <QtTest>
 

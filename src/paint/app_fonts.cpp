@@ -1,4 +1,4 @@
-#include "core/app_fonts.h"
+#include "paint/app_fonts.h"
 
 #include <QFontDatabase>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/enums.h"
+#include "model/enums.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,7 +8,7 @@
 #include <QString>
 
 class QPainter;
-class QWidget;
+class QRect;
 
 // Text and icon drawing shared by the home screen's views. The screen's
 // ambient direction is right to left in both languages, so every text here is
@@ -38,7 +38,8 @@ void drawIcon(QPainter &painter, const QRectF &box, const QString &ligature, dou
 // The direction an interface language is read in.
 Qt::LayoutDirection languageDirection(AppLanguage language);
 
-// The rounded card the home screen's panels stand on, filling `widget`: the
-// card surface at `fillAlpha` inside a hairline white border at `borderAlpha`.
-void drawCardSurface(QPainter &painter, const QWidget &widget, double fillAlpha = 1.0, double borderAlpha = 0.08,
+// The rounded card the home screen's panels stand on, filling `rect` (a
+// view's whole rectangle): the card surface at `fillAlpha` inside a hairline
+// white border at `borderAlpha`.
+void drawCardSurface(QPainter &painter, const QRect &rect, double fillAlpha = 1.0, double borderAlpha = 0.08,
                      double radius = 7.5);

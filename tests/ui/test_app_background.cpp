@@ -1,4 +1,4 @@
-#include "paint/app_background.h"
+#include "ui/app_background.h"
 
 
 #include <QApplication>

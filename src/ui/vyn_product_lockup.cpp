@@ -1,11 +1,11 @@
-#include "paint/vyn_product_lockup.h"
+#include "ui/vyn_product_lockup.h"
 
-#include "core/app_fonts.h"
-#include "core/colors.h"
-#include "paint/product_glyph.h"
+#include "paint/app_fonts.h"
+#include "paint/colors.h"
 #include "paint/speed_glyph_painter.h"
 #include "paint/text_line.h"
-#include "paint/vyn_minimal_logo.h"
+#include "paint/vyn_minimal_logo_painter.h"
+#include "ui/product_glyph.h"
 
 #include <QPainter>
 
@@ -61,13 +61,13 @@ QSizeF VynProductLockup::contentSize() const
     const TextLine name = nameLine(productName(), productNameDirection());
     const double rowWidth = ProductGlyph::glyphWidth + gap + name.width();
     const double rowHeight = std::max<double>(ProductGlyph::glyphHeight, name.ascent() + name.descent());
-    return {std::max(VynMinimalLogo::boxWidth, rowWidth), VynMinimalLogo::boxHeight + gap + rowHeight};
+    return {std::max(VynMinimalLogoPainter::boxWidth, rowWidth), VynMinimalLogoPainter::boxHeight + gap + rowHeight};
 }
 
 QMargins VynProductLockup::paintMargins() const
 {
     const QSizeF content = contentSize();
-    const QRectF logo = VynMinimalLogo::paintBounds().translated((content.width() - VynMinimalLogo::boxWidth) / 2, 0);
+    const QRectF logo = VynMinimalLogoPainter::paintBounds().translated((content.width() - VynMinimalLogoPainter::boxWidth) / 2, 0);
     return QMargins(int(std::ceil(std::max(0.0, -logo.left()))), int(std::ceil(std::max(0.0, -logo.top()))),
                     int(std::ceil(std::max(0.0, logo.right() - content.width()))),
                     int(std::ceil(std::max(0.0, logo.bottom() - content.height()))));
@@ -82,8 +82,8 @@ QRectF VynProductLockup::contentRect() const
 QRectF VynProductLockup::logoRect() const
 {
     const QRectF content = contentRect();
-    return {content.left() + (content.width() - VynMinimalLogo::boxWidth) / 2, content.top(), VynMinimalLogo::boxWidth,
-            VynMinimalLogo::boxHeight};
+    return {content.left() + (content.width() - VynMinimalLogoPainter::boxWidth) / 2, content.top(), VynMinimalLogoPainter::boxWidth,
+            VynMinimalLogoPainter::boxHeight};
 }
 
 QRectF VynProductLockup::glyphRect() const
@@ -91,7 +91,7 @@ QRectF VynProductLockup::glyphRect() const
     const QRectF content = contentRect();
     const TextLine name = nameLine(productName(), productNameDirection());
     const double rowWidth = ProductGlyph::glyphWidth + gap + name.width();
-    const double rowTop = content.top() + VynMinimalLogo::boxHeight + gap;
+    const double rowTop = content.top() + VynMinimalLogoPainter::boxHeight + gap;
     const double rowHeight = content.bottom() - rowTop;
     return {content.left() + (content.width() - rowWidth) / 2, rowTop + (rowHeight - ProductGlyph::glyphHeight) / 2,
             double(ProductGlyph::glyphWidth), double(ProductGlyph::glyphHeight)};
@@ -101,7 +101,7 @@ QRectF VynProductLockup::nameRect() const
 {
     const QRectF content = contentRect();
     const TextLine name = nameLine(productName(), productNameDirection());
-    const double rowTop = content.top() + VynMinimalLogo::boxHeight + gap;
+    const double rowTop = content.top() + VynMinimalLogoPainter::boxHeight + gap;
     const double rowHeight = content.bottom() - rowTop;
     const double height = name.ascent() + name.descent();
     return {glyphRect().right() + gap, rowTop + (rowHeight - height) / 2, name.width(), height};
@@ -127,7 +127,7 @@ void VynProductLockup::paintEvent(QPaintEvent *)
     painter.setOpacity(opacity_);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    VynMinimalLogo::paintLogo(painter, logoRect().topLeft());
+    VynMinimalLogoPainter::paint(painter, logoRect().topLeft());
 
     const QRectF glyph = glyphRect();
     painter.save();
