@@ -204,7 +204,7 @@ void SvgPaintEngine::drawPolygon(const QPointF *points, int count, PolygonDrawMo
 void SvgPaintEngine::draw(const QPainterPath &path, bool fillIt)
 {
     const QTransform t = state->transform();
-    if (t.isAffine() == false) {
+    if (!t.isAffine()) {
         fail(QStringLiteral("a perspective transform"));
         return;
     }
