@@ -2,6 +2,8 @@
 #include "ui/speed_test_app.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,15 @@ int main(int argc, char **argv)
         return 2;
     }
     QApplication app(argc, argv);
+    // Wayland compositors find the task bar icon through the desktop entry;
+    // X11 ones take the window's own icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VYN_APP_ID));
+    QIcon icon;
+    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    while (sizes.hasNext()) {
+        icon.addFile(sizes.next());
+    }
+    QGuiApplication::setWindowIcon(icon);
     SpeedTestApp::applyTheme(app);
     // The one real dependency of the app, made here and handed down: the
     // window owns the home state, which owns the client.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 out=${1:?usage: fetch_fonts.sh OUT_DIR}
 here=$(cd "$(dirname "$0")" && pwd)
-stamp="$out/.complete-v1"
+stamp="$out/.complete-v2"
 [ -f "$stamp" ] && exit 0
 
 # package@version  sha512 integrity (as the registry publishes it)
@@ -42,5 +42,7 @@ for w in 200 300 400 500 700 800 900; do
     "$out/tajawal-$w.ttf" "$w"
 done
 cp "$work/icons/package/iconfont/material-icons-round.woff2" "$out/material-icons-round.woff2"
-cp "$work/tajawal/package/LICENSE" "$out/LICENSE-tajawal" 2>/dev/null || true
+# The binary embeds the faces, so the package ships their licences.
+cp "$work/tajawal/package/LICENSE" "$out/LICENSE-tajawal"
+cp "$work/icons/package/LICENSE" "$out/LICENSE-material-icons"
 touch "$stamp"
