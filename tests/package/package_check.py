@@ -202,7 +202,9 @@ def close_window(window):
         delete = connection.intern_atom("WM_DELETE_WINDOW")
         event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         w.send_event(event, event_mask=X.NoEventMask)
-        connection.flush()
+        # A round trip, so the server has handled the event before this
+        # connection goes away.
+        connection.sync()
     finally:
         connection.close()
 

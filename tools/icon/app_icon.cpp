@@ -1,7 +1,7 @@
 #include "app_icon.h"
 
-#include "core/colors.h"
-#include "paint/vyn_minimal_logo.h"
+#include "paint/colors.h"
+#include "paint/vyn_minimal_logo_painter.h"
 #include "paint/vyn_speed_logo_painter.h"
 
 #include <QImage>
@@ -15,7 +15,7 @@
 namespace {
 // The mark's geometry and stroke widths are fractions of the logo box it is
 // drawn in, so the icon paints it in that same box and scales the box.
-const QSizeF logoBox(VynMinimalLogo::boxWidth, VynMinimalLogo::boxHeight);
+const QSizeF logoBox(VynMinimalLogoPainter::boxWidth, VynMinimalLogoPainter::boxHeight);
 
 // Fractions of the canvas side; at 48 px they put the mark at very nearly
 // its size beside the word in the app, so the smallest icon is not a
