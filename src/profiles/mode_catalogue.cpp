@@ -1,12 +1,19 @@
 #include "profiles/mode_catalogue.h"
 
 #include "model/endpoints.h"
+#include "model/texts.h"
 
 namespace {
 
 QString favicon(const QString &host)
 {
     return QStringLiteral("https://") + host + QStringLiteral("/favicon.ico");
+}
+
+// Targets keep their region in English; targetRegion gives the Arabic form.
+QString region(const TextPair &pair)
+{
+    return pair.english.toString();
 }
 
 const TestModeInfo &speedInfo()
@@ -21,27 +28,28 @@ TestModeInfo modeInfo(TestMode mode)
 {
     switch (enumIndex(mode)) {
     case 1:
-        return TestModeInfo(TestMode::gaming, QStringLiteral("فحص أفضل مسار للألعاب"), QStringLiteral("sports_esports"),
+        return TestModeInfo(TestMode::gaming, texts::gamingStatus.toString(), QStringLiteral("sports_esports"),
                             {
-                                ProfileTarget("PUBG", "Middle East", "adjust", favicon(hosts::pubg)),
-                                ProfileTarget("CS2", "Steam route", "gps_fixed", favicon(hosts::steam)),
-                                ProfileTarget("Valorant", "Riot route", "bolt", favicon(hosts::valorant)),
+                                ProfileTarget("PUBG", region(texts::middleEast), "adjust", favicon(hosts::pubg)),
+                                ProfileTarget("CS2", region(texts::steamRoute), "gps_fixed", favicon(hosts::steam)),
+                                ProfileTarget("Valorant", region(texts::riotRoute), "bolt", favicon(hosts::valorant)),
                             });
     case 2:
-        return TestModeInfo(TestMode::streaming, QStringLiteral("فحص جاهزية البث والمشاهدة"),
+        return TestModeInfo(TestMode::streaming, texts::streamingStatus.toString(),
                             QStringLiteral("live_tv"),
                             {
-                                ProfileTarget("YouTube", "4K readiness", "play_circle", favicon(hosts::youtube)),
-                                ProfileTarget("Kick", "Live stream", "videocam", favicon(hosts::kick)),
-                                ProfileTarget("Twitch", "Live latency", "podcasts", favicon(hosts::twitch)),
+                                ProfileTarget("YouTube", region(texts::readiness4k), "play_circle",
+                                              favicon(hosts::youtube)),
+                                ProfileTarget("Kick", region(texts::liveStream), "videocam", favicon(hosts::kick)),
+                                ProfileTarget("Twitch", region(texts::liveLatency), "podcasts", favicon(hosts::twitch)),
                             });
     case 3:
         return TestModeInfo(
-            TestMode::network, QStringLiteral("فحص الاستقرار و DNS"), QStringLiteral("hub"),
+            TestMode::network, texts::networkStatus.toString(), QStringLiteral("hub"),
             {
                 ProfileTarget("Cloudflare DNS", "1.1.1.1", "dns", favicon(hosts::cloudflareDns)),
                 ProfileTarget("Google DNS", "8.8.8.8", "public", favicon(hosts::google)),
-                ProfileTarget("Stability", "Jitter check", "timeline",
+                ProfileTarget("Stability", region(texts::jitterCheck), "timeline",
                               QStringLiteral("https://") + hosts::speedTest + QStringLiteral("/__down?bytes=1")),
             });
     default:
@@ -51,10 +59,7 @@ TestModeInfo modeInfo(TestMode mode)
 
 QString modeLabel(TestMode mode, AppLanguage language)
 {
-    static const char16_t *const english[] = {u"Speed", u"Gaming", u"Streaming", u"Network"};
-    static const char16_t *const arabic[] = {u"السرعة", u"الألعاب", u"البث", u"الشبكة"};
-    const int index = enumIndex(mode);
-    return QString::fromUtf16(language == AppLanguage::ar ? arabic[index] : english[index]);
+    return texts::modeLabels[std::size_t(enumIndex(mode))].in(language);
 }
 
 QString targetRegion(const ProfileTarget &target, AppLanguage language)
@@ -62,14 +67,9 @@ QString targetRegion(const ProfileTarget &target, AppLanguage language)
     if (language == AppLanguage::en) {
         return target.region();
     }
-    static const std::pair<const char16_t *, const char16_t *> table[] = {
-        {u"Middle East", u"الشرق الأوسط"}, {u"Steam route", u"مسار Steam"},   {u"Riot route", u"مسار Riot"},
-        {u"4K readiness", u"جاهزية 4K"},   {u"Live stream", u"بث مباشر"},     {u"Live latency", u"تأخير البث"},
-        {u"Jitter check", u"فحص التذبذب"},
-    };
-    for (const auto &[english, arabic] : table) {
-        if (target.region() == QString::fromUtf16(english)) {
-            return QString::fromUtf16(arabic);
+    for (const TextPair &pair : texts::targetRegions) {
+        if (target.region() == pair.english) {
+            return pair.arabic.toString();
         }
     }
     return target.region();

@@ -5,6 +5,7 @@
 #include "engine/ping.h"
 #include "engine/upload_measurement.h"
 #include "model/endpoints.h"
+#include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 
@@ -75,8 +76,7 @@ QString HomeState::modeStatus(TestMode mode) const
 {
     if (mode == TestMode::speed)
         return QString();
-    return t(modeInfo(mode).arabicStatus(),
-             QStringLiteral("Testing ") + modeLabel(mode, language_) + QStringLiteral(" routes"));
+    return t(modeInfo(mode).arabicStatus(), texts::testingRoutes(modeLabel(mode, language_)));
 }
 
 void HomeState::throwIfCancelled() const

@@ -5,6 +5,7 @@
 #include "engine/ping.h"
 #include "model/endpoints.h"
 #include "model/number_text.h"
+#include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 #include "profiles/scoring.h"
@@ -37,7 +38,7 @@ void HomeState::endStopped()
 {
     change([&] {
         phase_ = TestPhase::idle;
-        status_ = t(QStringLiteral("تم إيقاف الاختبار"), QStringLiteral("Test stopped"));
+        status_ = texts::testStopped.in(language_);
         progress_ = 0.0;
         liveMbps_ = 0.0;
     });
@@ -126,7 +127,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, std::nullopt, std::nullopt, jitterMs);
             phase_ = TestPhase::download;
-            status_ = t(QStringLiteral("قياس سرعة التحميل"), QStringLiteral("Measuring download speed"));
+            status_ = texts::measuringDownload.in(language_);
             progress_ = 0.0;
             liveMbps_ = 0.0;
         });
@@ -139,7 +140,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, downloadMbps, std::nullopt, jitterMs);
             phase_ = TestPhase::upload;
-            status_ = t(QStringLiteral("قياس سرعة الرفع"), QStringLiteral("Measuring upload speed"));
+            status_ = texts::measuringUpload.in(language_);
             progress_ = 0.0;
             liveMbps_ = 0.0;
         });
@@ -156,8 +157,7 @@ QCoro::Task<> HomeState::runTest()
         co_return;
     } catch (...) {
         if (self) {
-            endFailed(t(QStringLiteral("تعذر القياس. تحقق من الاتصال"),
-                        QStringLiteral("Unable to measure. Check the connection")));
+            endFailed(texts::unableToMeasure.in(language_));
         }
         co_return;
     }
@@ -166,9 +166,7 @@ QCoro::Task<> HomeState::runTest()
     change([&] {
         reading_ = final;
         phase_ = TestPhase::complete;
-        status_ = uploadMbps ? t(QStringLiteral("تم القياس"), QStringLiteral("Measured"))
-                             : t(QStringLiteral("تم القياس، الرفع غير متاح في هذه المعاينة"),
-                                 QStringLiteral("Measured. Upload is unavailable in this preview"));
+        status_ = (uploadMbps ? texts::measured : texts::measuredWithoutUpload).in(language_);
         progress_ = 1.0;
         liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
         history_ = withNewestEntry(historyEntry(final, {}), history_);
@@ -211,8 +209,7 @@ QCoro::Task<> HomeState::runProfileTest()
         const QString ms = best ? fixedText(best->averageMs(), 0) : QStringLiteral("--");
         change([&] {
             phase_ = TestPhase::complete;
-            status_ = t(QStringLiteral("أفضل خيار: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)"),
-                        QStringLiteral("Best route: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)"));
+            status_ = texts::bestRoute(language_, name, ms);
             progress_ = 1.0;
             liveMbps_ = 0.0;
             history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
@@ -224,8 +221,7 @@ QCoro::Task<> HomeState::runProfileTest()
     } catch (...) {
         if (self) {
             const QString label = modeLabel(mode_, language_);
-            endFailed(t(QStringLiteral("تعذر فحص ") + label + QStringLiteral(" حالياً"),
-                        QStringLiteral("Unable to test ") + label + QStringLiteral(" now")));
+            endFailed(texts::unableToTest(language_, label));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/about_app_card.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "ui/plain_text_label.h"
@@ -9,7 +10,7 @@
 #include <QTextOption>
 #include <QVBoxLayout>
 
-const QString AboutAppCard::productName = QStringLiteral("VYN Speed Test");
+const QString AboutAppCard::productName = texts::appName.toString();
 const QString AboutAppCard::makerAddress = QStringLiteral("vyn.app");
 
 namespace {
@@ -84,6 +85,5 @@ void AboutAppCard::refresh()
     name_->setAlignment(start);
     version_->setAlignment(start);
     version_->setTextDirection(ar ? Qt::RightToLeft : Qt::LeftToRight);
-    version_->setText((ar ? QString::fromUtf8("الإصدار 1.0.3 • ") : QStringLiteral("Version 1.0.3 • ")) +
-                      makerAddress);
+    version_->setText(texts::versionLine(language_, makerAddress));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/enums.h"
+#include "model/texts.h"
 #include "ui/inline_option_setting.h"
 #include "ui/option_chip.h"
 
@@ -30,16 +31,10 @@ public:
     OptionChip *chip(E value) const { return chips_.at(enumIndex(value)); }
 
 protected:
-    struct Wording {
-        QString arabicTitle;
-        QString englishTitle;
-        QString arabicSubtitle;
-        QString englishSubtitle;
-    };
     using Label = QString (*)(E, AppLanguage);
 
-    ChoiceSetting(const QString &icon, E initial, Wording wording, Label label, QWidget *parent)
-        : InlineOptionSetting(parent), value_(initial), wording_(std::move(wording)), label_(label)
+    ChoiceSetting(const QString &icon, E initial, RowTexts wording, Label label, QWidget *parent)
+        : InlineOptionSetting(parent), value_(initial), wording_(wording), label_(label)
     {
         setIcon(icon);
         QList<QWidget *> options;
@@ -69,9 +64,8 @@ protected:
 private:
     void refresh()
     {
-        const bool ar = language_ == AppLanguage::ar;
-        setTitle(ar ? wording_.arabicTitle : wording_.englishTitle);
-        setSubtitle(ar ? wording_.arabicSubtitle : wording_.englishSubtitle);
+        setTitle(wording_.title.in(language_));
+        setSubtitle(wording_.subtitle.in(language_));
         for (E value : enumValues<E>()) {
             OptionChip *option = chip(value);
             option->setLabel(label_(value, language_));
@@ -81,7 +75,7 @@ private:
 
     AppLanguage language_ = AppLanguage::ar;
     E value_;
-    Wording wording_;
+    RowTexts wording_;
     Label label_;
     std::function<void(E)> onChanged_;
     QList<OptionChip *> chips_;

@@ -1,5 +1,6 @@
 #include "ui/footer_network_text.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "ui/plain_text_label.h"
@@ -7,11 +8,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString chooseText(AppLanguage language, const char *arabic, const char *english)
-{
-    return language == AppLanguage::ar ? QString::fromUtf8(arabic) : QString::fromUtf8(english);
-}
-
 Qt::LayoutDirection directionOf(AppLanguage language)
 {
     return language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
@@ -74,23 +70,23 @@ void FooterNetworkText::refresh()
     const Qt::LayoutDirection direction = directionOf(lang);
 
     if (inputs_.loading) {
-        status_->setText(chooseText(lang, "جاري الفحص", "Checking"));
+        status_->setText(texts::checking.in(lang));
     } else if (inputs_.online) {
-        status_->setText(chooseText(lang, "متصل", "Online"));
+        status_->setText(texts::online.in(lang));
     } else {
-        status_->setText(chooseText(lang, "غير متصل", "Offline"));
+        status_->setText(texts::offline.in(lang));
     }
     status_->setTextDirection(direction);
 
     if (inputs_.ip.has_value()) {
         ip_->setText(*inputs_.ip);
     } else if (inputs_.loading) {
-        ip_->setText(chooseText(lang, "جلب عنوان IP...", "Fetching IP..."));
+        ip_->setText(texts::fetchingIp.in(lang));
     } else {
-        ip_->setText(chooseText(lang, "عنوان IP غير متاح", "IP unavailable"));
+        ip_->setText(texts::ipUnavailable.in(lang));
     }
 
-    country_->setText(chooseText(lang, "البلد: ", "Country: ") + inputs_.countryText);
+    country_->setText(texts::countryLine(lang, inputs_.countryText));
     country_->setTextDirection(direction);
 
     proxy_->setText(inputs_.proxyText);

@@ -1,5 +1,6 @@
 #include "ui/history_strip.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -64,7 +65,7 @@ void HistoryStrip::setLanguage(AppLanguage language)
 
 QString HistoryStrip::titleText() const
 {
-    return language_ == AppLanguage::ar ? QStringLiteral("آخر الفحوصات") : QStringLiteral("Recent tests");
+    return texts::recentTests.in(language_);
 }
 
 QList<TestHistoryEntry> HistoryStrip::shownRows() const

@@ -1,5 +1,6 @@
 #include "ui/language_setting.h"
 
+#include "model/texts.h"
 #include "ui/language_chip.h"
 #include "ui/settings_icon.h"
 #include "ui/settings_text_block.h"
@@ -59,11 +60,10 @@ LanguageChip *LanguageSetting::chip(AppLanguage language) const
 void LanguageSetting::refresh()
 {
     const bool ar = language_ == AppLanguage::ar;
-    text_->setTitle(ar ? QString::fromUtf8("اللغة") : QStringLiteral("Language"));
-    text_->setSubtitle(ar ? QString::fromUtf8("اختر لغة نصوص التطبيق.")
-                          : QStringLiteral("Choose Arabic or English app text."));
+    text_->setTitle(texts::languageRow.title.in(language_));
+    text_->setSubtitle(texts::languageRow.subtitle.in(language_));
     arabic_->setSelected(ar);
     english_->setSelected(!ar);
-    arabic_->setAccessibleName(ar ? QString::fromUtf8("العربية") : QStringLiteral("Arabic"));
-    english_->setAccessibleName(ar ? QString::fromUtf8("الإنجليزية") : QStringLiteral("English"));
+    arabic_->setAccessibleName(texts::arabicLanguage.in(language_));
+    english_->setAccessibleName(texts::englishLanguage.in(language_));
 }

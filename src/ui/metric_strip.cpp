@@ -1,5 +1,6 @@
 #include "ui/metric_strip.h"
 
+#include "model/texts.h"
 #include "ui/metric_pill.h"
 #include "ui/ping_summary_pill.h"
 #include "ui/view_inputs.h"
@@ -62,10 +63,9 @@ void MetricStrip::resizeEvent(QResizeEvent *)
 
 void MetricStrip::refresh()
 {
-    const bool arabic = language_ == AppLanguage::ar;
-    download_->setLabel(arabic ? QStringLiteral("التحميل") : QStringLiteral("Download"));
+    download_->setLabel(texts::downloadLabel.in(language_));
     download_->setValue(reading_.downloadMbps());
-    upload_->setLabel(arabic ? QStringLiteral("الرفع") : QStringLiteral("Upload"));
+    upload_->setLabel(texts::uploadLabel.in(language_));
     upload_->setValue(reading_.uploadMbps());
     ping_->setLanguage(language_);
     if (const auto ping = reading_.pingMs()) {

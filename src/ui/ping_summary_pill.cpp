@@ -1,6 +1,7 @@
 #include "ui/ping_summary_pill.h"
 
 #include "model/number_text.h"
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -61,13 +62,11 @@ QString PingSummaryPill::text() const
 
 QString PingSummaryPill::summaryText(AppLanguage language, double pingMs, std::optional<double> jitterMs)
 {
-    const bool arabic = language == AppLanguage::ar;
-    const QString ms = QStringLiteral(" ms");
-    QString jitter;
+    std::optional<QString> jitter;
     if (jitterMs) {
-        jitter = (arabic ? QStringLiteral(" • تذبذب ") : QStringLiteral(" • Jitter ")) + fixedText(*jitterMs, 0) + ms;
+        jitter = fixedText(*jitterMs, 0);
     }
-    return (arabic ? QStringLiteral("البنغ ") : QStringLiteral("Ping ")) + fixedText(pingMs, 0) + ms + jitter;
+    return texts::pingSummary(language, fixedText(pingMs, 0), jitter);
 }
 
 QSize PingSummaryPill::sizeHint() const

@@ -1,5 +1,6 @@
 #include "ui/server_bar.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -55,11 +56,6 @@ bool sameIdentity(const NetworkIdentity &a, const NetworkIdentity &b)
 {
     return a.online() == b.online() && a.ip() == b.ip() && a.city() == b.city() && a.country() == b.country() &&
            a.asn() == b.asn() && a.provider() == b.provider() && a.isProxy() == b.isProxy();
-}
-
-QString chooseText(AppLanguage language, const char *arabic, const char *english)
-{
-    return language == AppLanguage::ar ? QString::fromUtf8(arabic) : QString::fromUtf8(english);
 }
 } // namespace
 
@@ -179,7 +175,7 @@ QString ServerBar::countryText(const NetworkIdentity &identity, AppLanguage lang
 {
     const auto country = cleaned(identity.country());
     if (isBlank(country)) {
-        return chooseText(language, "غير معروف", "Unknown");
+        return texts::unknownCountry.in(language);
     }
     return country->trimmed();
 }
@@ -187,10 +183,9 @@ QString ServerBar::countryText(const NetworkIdentity &identity, AppLanguage lang
 QString ServerBar::proxyText(std::optional<bool> isProxy, AppLanguage language)
 {
     if (!isProxy.has_value()) {
-        return chooseText(language, "البروكسي: غير معروف", "Proxy: Unknown");
+        return texts::proxyUnknown.in(language);
     }
-    return *isProxy ? chooseText(language, "البروكسي: نعم", "Proxy: Yes")
-                    : chooseText(language, "البروكسي: لا", "Proxy: No");
+    return (*isProxy ? texts::proxyYes : texts::proxyNo).in(language);
 }
 
 QString ServerBar::providerText(const NetworkIdentity &identity, AppLanguage language)
@@ -203,7 +198,7 @@ QString ServerBar::providerText(const NetworkIdentity &identity, AppLanguage lan
     if (!isBlank(asn)) {
         return QStringLiteral("ASN ") + *asn;
     }
-    return chooseText(language, "مزود الخدمة", "ISP");
+    return texts::providerUnknown.in(language);
 }
 
 void ServerBar::refresh()
@@ -226,10 +221,9 @@ void ServerBar::refresh()
     provider_->setVisible(showProvider_);
 
     const Qt::LayoutDirection direction = language_ == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight;
-    brand_->setText(chooseText(language_, "مختبر VYN", "VYN NetLab"));
+    brand_->setText(texts::netLab.in(language_));
     brand_->setTextDirection(direction);
-    info_->setText(modeLabel(mode_, language_) + QStringLiteral(" • ") + serverLabel(server_, language_) +
-                   QStringLiteral(" • DNS/Jitter • v0.1"));
+    info_->setText(texts::footerInfo(modeLabel(mode_, language_), serverLabel(server_, language_)));
     info_->setTextDirection(direction);
     updateGeometry();
 }

@@ -1,10 +1,12 @@
 #include "ui/server_label.h"
 
+#include "model/texts.h"
+
 QString serverLabel(SpeedServer server, AppLanguage language)
 {
     switch (server) {
     case SpeedServer::automatic:
-        return language == AppLanguage::ar ? QString::fromUtf8("تلقائي") : QStringLiteral("Auto");
+        return texts::automaticServer.in(language);
     case SpeedServer::cloudflare:
         return QStringLiteral("Cloudflare");
     case SpeedServer::vyn:

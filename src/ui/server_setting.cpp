@@ -1,12 +1,9 @@
 #include "ui/server_setting.h"
 
+#include "model/texts.h"
 #include "ui/server_label.h"
 
 ServerSetting::ServerSetting(QWidget *parent)
-    : ChoiceSetting(QStringLiteral("storage"), SpeedServer::automatic,
-                    {QString::fromUtf8("خادم الفحص"), QStringLiteral("Test server"),
-                     QString::fromUtf8("اختر المسار الذي تريد الاعتماد عليه في القياس."),
-                     QStringLiteral("Choose the route used for the measurement.")},
-                    serverLabel, parent)
+    : ChoiceSetting(QStringLiteral("storage"), SpeedServer::automatic, texts::serverRow, serverLabel, parent)
 {
 }

@@ -1,5 +1,6 @@
 #include "ui/settings_overlay.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "ui/about_app_card.h"
@@ -30,25 +31,18 @@ constexpr int panelMaxHeight = 760;
 constexpr int contentPadding = 18;
 constexpr double panelRadius = 26.0;
 
-struct SwitchTexts {
+// The switches in their order on the sheet, which is Toggle's order.
+struct SwitchRow {
     const char *icon;
-    const char *titleEn;
-    const char *titleAr;
-    const char *subtitleEn;
-    const char *subtitleAr;
+    RowTexts texts;
 };
 
-const std::array<SwitchTexts, 5> switchTexts{{
-    {"speed", "Large speed file", "ملف قياس أكبر", "Use 50 MB for a steadier download result.",
-     "استخدم 50 ميغابايت لنتيجة تحميل أكثر ثباتاً."},
-    {"shield", "Show proxy check", "إظهار فحص البروكسي", "Display VPN/proxy status under the IP.",
-     "اعرض حالة VPN أو البروكسي تحت عنوان IP."},
-    {"business", "Show provider", "إظهار المزود", "Display ISP/provider name in the footer.",
-     "اعرض اسم مزود الخدمة في الفوتر."},
-    {"insights", "Quality hints", "تلميحات الجودة", "Show score and a short network recommendation.",
-     "اعرض التقييم ونصيحة قصيرة عن الشبكة."},
-    {"radar", "Deep target probes", "فحص أهداف أعمق", "Use 5 probes per service for steadier results.",
-     "استخدم 5 محاولات لكل خدمة لنتائج أكثر ثباتاً."},
+constexpr std::array<SwitchRow, 5> switchRows{{
+    {"speed", texts::largeSpeedFileRow},
+    {"shield", texts::showProxyRow},
+    {"business", texts::showProviderRow},
+    {"insights", texts::qualityHintsRow},
+    {"radar", texts::deepProbesRow},
 }};
 } // namespace
 
@@ -122,7 +116,7 @@ SettingsOverlay::SettingsOverlay(QWidget *parent) : QWidget(parent)
 
     for (std::size_t i = 0; i < switches_.size(); ++i) {
         auto *row = new SettingsSwitch(content_);
-        row->setIcon(QString::fromLatin1(switchTexts[i].icon));
+        row->setIcon(QString::fromLatin1(switchRows[i].icon));
         row->setOnChanged([this, i](bool value) {
             if (onToggle_[i]) {
                 onToggle_[i](value);
@@ -266,10 +260,10 @@ void SettingsOverlay::refreshTexts()
     // The header follows the language; every other row keeps the screen's
     // right-to-left direction.
     header_->setLayoutDirection(direction);
-    title_->setText(ar ? QString::fromUtf8("الإعدادات") : QStringLiteral("Settings"));
+    title_->setText(texts::settingsTitle.in(language_));
     title_->setTextDirection(direction);
     title_->setAlignment(ar ? Qt::AlignRight : Qt::AlignLeft);
-    const QString closeText = ar ? QString::fromUtf8("إغلاق") : QStringLiteral("Close");
+    const QString closeText = texts::closeSheet.in(language_);
     close_->setToolTip(closeText);
     close_->setAccessibleName(closeText);
     setAccessibleName(title_->text());
@@ -278,14 +272,12 @@ void SettingsOverlay::refreshTexts()
     serverRow_->setLanguage(language_);
     themeRow_->setLanguage(language_);
     for (std::size_t i = 0; i < switches_.size(); ++i) {
-        const SwitchTexts &texts = switchTexts[i];
-        switches_[i]->setTitle(QString::fromUtf8(ar ? texts.titleAr : texts.titleEn));
-        switches_[i]->setSubtitle(QString::fromUtf8(ar ? texts.subtitleAr : texts.subtitleEn));
+        const RowTexts &row = switchRows[i].texts;
+        switches_[i]->setTitle(row.title.in(language_));
+        switches_[i]->setSubtitle(row.subtitle.in(language_));
     }
-    note_->setTitle(ar ? QString::fromUtf8("فحوصات حقيقية") : QStringLiteral("Real target probes"));
-    note_->setBody(ar ? QString::fromUtf8("أوضاع الألعاب والبث والشبكة تقيس التأخير الحقيقي لكل خدمة.")
-                      : QStringLiteral("Gaming, Streaming, and Network modes now measure real latency to each "
-                                       "service domain."));
+    note_->setTitle(texts::realProbesNote.title.in(language_));
+    note_->setBody(texts::realProbesNote.subtitle.in(language_));
     about_->setLanguage(language_);
     layoutPanel();
 }

@@ -1,5 +1,6 @@
 #include "ui/speed_test_app.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "engine/speed_test_client.h"
@@ -24,7 +25,7 @@ SpeedTestApp::SpeedTestApp(SpeedTestHome *home, QWidget *parent) : QWidget(paren
 
 void SpeedTestApp::init()
 {
-    setWindowTitle(QStringLiteral("VYN Speed Test"));
+    setWindowTitle(texts::appName.toString());
     setMinimumSize(300, 400);
     QPalette page = palette();
     page.setColor(QPalette::Window, colors::pageBackground);

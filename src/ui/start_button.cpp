@@ -1,6 +1,7 @@
 #include "ui/start_button.h"
 
 #include "model/number_text.h"
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/soft_shadow.h"
@@ -142,23 +143,18 @@ void StartButton::setOnTap(std::function<void()> onTap)
 
 QString StartButton::idleLabel() const
 {
-    const bool ar = language_ == AppLanguage::ar;
-    if (mode_ == TestMode::speed) {
-        return ar ? QStringLiteral("ابدأ") : QStringLiteral("Start");
-    }
-    return ar ? QStringLiteral("افحص") : QStringLiteral("Test");
+    return (mode_ == TestMode::speed ? texts::startSpeed : texts::startProfile).in(language_);
 }
 
 QString StartButton::phaseLabel() const
 {
-    const bool ar = language_ == AppLanguage::ar;
     switch (phase_) {
     case TestPhase::ping:
-        return ar ? QStringLiteral("بنغ") : QStringLiteral("Ping");
+        return texts::pingPhase.in(language_);
     case TestPhase::download:
-        return ar ? QStringLiteral("تحميل") : QStringLiteral("Down");
+        return texts::downloadPhase.in(language_);
     case TestPhase::upload:
-        return ar ? QStringLiteral("رفع") : QStringLiteral("Up");
+        return texts::uploadPhase.in(language_);
     default:
         return idleLabel();
     }

@@ -1,6 +1,7 @@
 #include "ui/target_card.h"
 
 #include "model/number_text.h"
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -118,7 +119,7 @@ QSize TargetCard::minimumSizeHint() const
 
 void TargetCard::changed()
 {
-    const QString comma = language_ == AppLanguage::ar ? QStringLiteral("، ") : QStringLiteral(", ");
+    const QString comma = texts::listSeparator.in(language_);
     setAccessibleName(target_.name() + comma + regionText() + comma + valueText());
     update();
 }

@@ -1,5 +1,6 @@
 #include "ui/top_bar.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "ui/vyn_product_lockup.h"
 
@@ -23,7 +24,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     settingsButton_->setFixedSize(buttonTarget, buttonTarget);
     settingsButton_->setFocusPolicy(Qt::StrongFocus);
     settingsButton_->setCursor(Qt::PointingHandCursor);
-    settingsButton_->setToolTip(QStringLiteral("الإعدادات"));
+    settingsButton_->setToolTip(texts::settingsTitle.arabic.toString());
     settingsButton_->setStyleSheet(QStringLiteral(
         "QToolButton { color: white; border: none; border-radius: 24px; background: transparent; }"
         "QToolButton:hover { background: rgba(255, 255, 255, 20); }"
@@ -60,8 +61,7 @@ void TopBar::setLanguage(AppLanguage language)
     // right end in Arabic and at the left end in English.
     setLayoutDirection(language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     lockup_->setLanguage(language);
-    settingsButton_->setAccessibleName(language == AppLanguage::ar ? QStringLiteral("الإعدادات")
-                                                                   : QStringLiteral("Settings"));
+    settingsButton_->setAccessibleName(texts::settingsTitle.in(language));
 }
 
 void TopBar::setOnOpenSettings(std::function<void()> onOpenSettings)

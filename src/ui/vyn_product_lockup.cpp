@@ -1,5 +1,6 @@
 #include "ui/vyn_product_lockup.h"
 
+#include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/speed_glyph_painter.h"
@@ -48,7 +49,7 @@ void VynProductLockup::setOpacity(double opacity)
 
 QString VynProductLockup::productName() const
 {
-    return language_ == AppLanguage::ar ? QStringLiteral("اختبار السرعة") : QStringLiteral("SPEED TEST");
+    return texts::productName.in(language_);
 }
 
 Qt::LayoutDirection VynProductLockup::productNameDirection() const
