@@ -78,5 +78,5 @@ if(NOT VYN_SANITIZE)
   add_test(NAME package.check
            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/package/package_check.py
                    ${PROJECT_BINARY_DIR} ${VYN_BINARY} ${VYN_APP_ID} ${PROJECT_VERSION})
-  set_tests_properties(package.check PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS package)
+  set_tests_properties(package.check PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS package RUN_SERIAL ON)
 endif()

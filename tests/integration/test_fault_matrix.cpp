@@ -88,7 +88,10 @@ void answerNormally(const std::shared_ptr<Exchange> &exchange)
     }
 }
 
-constexpr int defaultBoundMs = 8000;
+// A hung run never ends, so the bound only has to be finite and above a slow
+// but sound run: a whole run of the sanitizer build on a busy machine once
+// took 8.1 s.
+constexpr int defaultBoundMs = 15000;
 
 struct Case {
     Tls tls = Tls::trusted;
