@@ -73,6 +73,7 @@ public:
     void throwIfCancelled() const;
 
     // Operations of the views.
+    // Ignored while a run is under way, from the tap that starts it.
     void selectMode(TestMode mode);
     void openSettings();
     void closeSettings();

@@ -3,6 +3,7 @@
 
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
+#include "support/task_outcome.h"
 
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -145,7 +146,7 @@ private Q_SLOTS:
         QTest::addColumn<TestMode>("mode");
         QTest::newRow("complete, same mode") << TestPhase::complete << TestMode::speed;
         QTest::newRow("failed, to gaming") << TestPhase::failed << TestMode::gaming;
-        QTest::newRow("running, to network") << TestPhase::download << TestMode::network;
+        QTest::newRow("idle, to network") << TestPhase::idle << TestMode::network;
     }
 
     void selectModeClearsTheRun()
@@ -168,6 +169,58 @@ private Q_SLOTS:
         QCOMPARE(f.state.progress(), 0.0);
         QCOMPARE(f.state.liveMbps(), 0.0);
         QCOMPARE(f.state.status(), f.state.modeStatus(mode));
+    }
+
+    // A run keeps its mode until it ends: a switch then changes nothing.
+    void selectModeIsIgnoredDuringARun_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::newRow("ping") << TestPhase::ping;
+        QTest::newRow("download") << TestPhase::download;
+        QTest::newRow("upload") << TestPhase::upload;
+    }
+
+    void selectModeIsIgnoredDuringARun()
+    {
+        QFETCH(TestPhase, phase);
+        Fixture f;
+        HomeStateTestAccess::setPhase(f.state, phase);
+        HomeStateTestAccess::setReading(f.state, SpeedReading(10.0, 50.0, std::nullopt, 1.0));
+        HomeStateTestAccess::setProgress(f.state, 0.4);
+        HomeStateTestAccess::setLiveMbps(f.state, 50.0);
+        HomeStateTestAccess::setStatus(f.state, "قياس سرعة التحميل");
+        f.state.selectMode(TestMode::gaming);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        QCOMPARE(f.state.phase(), phase);
+        QCOMPARE(f.state.reading().downloadMbps().value_or(-1.0), 50.0);
+        QCOMPARE(f.state.progress(), 0.4);
+        QCOMPARE(f.state.liveMbps(), 50.0);
+        QCOMPARE(f.state.status(), QString("قياس سرعة التحميل"));
+        QCOMPARE(f.notificationsAfterTurn(), 0);
+    }
+
+    // Between the tap and the first phase (the identity refresh) the run is
+    // already under way: a switch then would run another mode than the one
+    // tapped, so it is ignored too.
+    void selectModeIsIgnoredWhileARunStarts()
+    {
+        Fixture f;
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            if (request.kind == FakeClient::Kind::identity)
+                reply.endMicros = FakeReply::ms(50);
+            return reply;
+        };
+        auto run = f.state.runTest();
+        QCOMPARE(f.state.phase(), TestPhase::idle);
+        f.state.selectMode(TestMode::gaming);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        const auto outcome = settle(std::move(run));
+        QVERIFY(outcome.finished && !outcome.error);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        QCOMPARE(f.state.phase(), TestPhase::complete);
+        QVERIFY(f.client.requestsOf(FakeClient::Kind::probe).isEmpty());
+        QVERIFY(!f.client.requestsOf(FakeClient::Kind::download).isEmpty());
     }
 
     void languageSwitchTranslatesTheIdleLine()
