@@ -379,6 +379,8 @@ void CurlMulti::watchSocket(int socket, int what)
     SocketWatch &watch = sockets_[socket];
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    watch.wantRead = wantRead;
+    watch.wantWrite = wantWrite;
     if (wantRead && watch.read == nullptr) {
         watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(watch.read, &QSocketNotifier::activated, this,
@@ -400,12 +402,54 @@ void CurlMulti::watchSocket(int socket, int what)
 void CurlMulti::socketAction(int socket, int events)
 {
     if (acting_) {
+        // libcurl refuses a call from inside its own callbacks: act on the
+        // event once the call under way has returned. A notifier keeps
+        // firing while its socket is ready, so it pauses until then.
+        deferred_[socket] |= events;
+        const auto it = sockets_.find(socket);
+        if (it != sockets_.end()) {
+            if (it->second.read != nullptr && (events & CURL_CSELECT_IN)) {
+                it->second.read->setEnabled(false);
+            }
+            if (it->second.write != nullptr && (events & CURL_CSELECT_OUT)) {
+                it->second.write->setEnabled(false);
+            }
+        }
         return;
     }
     acting_ = true;
     int running = 0;
-    curl_multi_socket_action(multi_, socket, events, &running);
+    CURLMcode code = curl_multi_socket_action(multi_, socket, events, &running);
+    while (!deferred_.empty()) {
+        const auto [nextSocket, nextEvents] = *deferred_.begin();
+        deferred_.erase(deferred_.begin());
+        const auto it = sockets_.find(nextSocket);
+        if (it != sockets_.end()) {
+            if (it->second.read != nullptr) {
+                it->second.read->setEnabled(it->second.wantRead);
+            }
+            if (it->second.write != nullptr) {
+                it->second.write->setEnabled(it->second.wantWrite);
+            }
+        } else if (nextSocket != CURL_SOCKET_TIMEOUT) {
+            continue; // closed meanwhile: nothing left to act on
+        }
+        if (code == CURLM_OK || code == CURLM_BAD_SOCKET) {
+            code = curl_multi_socket_action(multi_, nextSocket, nextEvents, &running);
+        }
+    }
     acting_ = false;
+    // A socket libcurl has just closed may still report one last event: not
+    // a fault. Anything else leaves the multi handle unable to go on, so the
+    // transfers in it fail with libcurl's reason instead of waiting for the
+    // stall limit.
+    if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
+        const std::string reason = std::string("the transfer engine failed: ") + curl_multi_strerror(code);
+        const auto active = transfers_.values();
+        for (const auto &transfer : active) {
+            finish(transfer, CURLE_ABORTED_BY_CALLBACK, reason);
+        }
+    }
     drain();
 }
 
@@ -425,16 +469,16 @@ void CurlMulti::drain()
     }
 }
 
-void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode)
+void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message)
 {
     if (transfer->done) {
         return;
     }
     transfer->done = true;
     transfer->curlCode = curlCode;
-    transfer->curlMessage = transfer->errorBuffer[0] != '\0'
-                                ? std::string(transfer->errorBuffer)
-                                : std::string(curl_easy_strerror(CURLcode(curlCode)));
+    transfer->curlMessage = !message.empty()                   ? message
+                            : transfer->errorBuffer[0] != '\0' ? std::string(transfer->errorBuffer)
+                                                               : std::string(curl_easy_strerror(CURLcode(curlCode)));
     if (transfer->response.status == 0 || transfer->abort == Transfer::Abort::none) {
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);

@@ -11,6 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <ctime>
+#include <utility>
+
 #include <curl/curl.h>
 
 using namespace std::chrono_literals;
@@ -471,6 +474,48 @@ private Q_SLOTS:
                  std::int64_t(6));
         QCOMPARE(run(client.downloadBytes(QUrl("https://speed.cloudflare.com/to-http"))).errorType,
                  QString("transport"));
+    }
+
+    // A callback that lets the event loop turn (a progress report that
+    // waits) must not cost the other transfers their events: what arrives
+    // meanwhile is acted on once libcurl's call returns, and the socket's
+    // notifier does not fire again and again in the meantime.
+    void eventsDuringACallbackWaitTheirTurn()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            if (exchange->request().target == "/late") {
+                QTimer::singleShot(100, [exchange] { exchange->respond(200, pattern(5000)); });
+            } else {
+                exchange->respond(200, pattern(5000));
+            }
+        };
+        CurlMulti http(fastOptions());
+        HttpRequest late;
+        late.url = server.url("/late");
+        auto lateDone = http.perform(late);
+        QTest::qWait(20); // the late request is on its way before the waiting callback starts
+
+        std::clock_t cpuInCallback = 0;
+        bool waited = false;
+        HttpRequest first;
+        first.url = server.url("/first");
+        first.onBodyProgress = [&](std::int64_t) {
+            if (std::exchange(waited, true)) {
+                return;
+            }
+            const std::clock_t start = std::clock();
+            QTest::qWait(600); // the late answer arrives meanwhile
+            cpuInCallback = std::clock() - start;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(await(http.perform(first)).bodyBytes, std::int64_t(5000));
+        QCOMPARE(await(std::move(lateDone)).bodyBytes, std::int64_t(5000));
+        QVERIFY(waited);
+        QVERIFY2(timer.elapsed() < 1400, qPrintable(QString::number(timer.elapsed())));
+        const double cpuMs = 1000.0 * double(cpuInCallback) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 150.0, qPrintable(QString("%1 ms of CPU while the callback waited").arg(cpuMs)));
     }
 
     void textBodiesAreCapped()
