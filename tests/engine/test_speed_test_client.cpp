@@ -60,6 +60,18 @@ ClientOptions fastOptions()
     return options;
 }
 
+// A clock that moves 12.345 ms between any two readings, with a fixed wall time.
+class SteppingClock : public Clock {
+public:
+    std::int64_t monotonicMicros() const override { return ++readings_ * 12'345; }
+    std::int64_t wallMicros() const override { return wall; }
+
+    static constexpr std::int64_t wall = 1'767'225'600'123'456;
+
+private:
+    mutable std::int64_t readings_ = 0;
+};
+
 QByteArray pattern(qsizetype size)
 {
     QByteArray body(size, Qt::Uninitialized);
@@ -166,6 +178,20 @@ private Q_SLOTS:
             // The error carries the caller's address, without the cache stamp.
             QCOMPARE(outcome.errorUri, uri);
         }
+    }
+
+    // A probe is timed on the client's clock, as the ping series is, and
+    // stamped with that clock's wall time.
+    void probeUsesTheClientsClock()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(204); };
+        const SteppingClock clock;
+        IoSpeedTestClient client(fastOptions(), clock);
+        const auto outcome = run(client.probeLatency(server.url("/favicon.ico")));
+        QCOMPARE(outcome.value.value_or(-1.0), 12.345);
+        QCOMPARE(QUrlQuery(server.requests().value(0).url()).queryItemValue("vynCache"),
+                 QString::number(SteppingClock::wall));
     }
 
     void probeStampsTheQuery_data()
