@@ -267,6 +267,9 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
             auto *t = static_cast<Transfer *>(data);
             t->sentAt = t->owner->clock_.elapsed();
             t->lastActivity = t->sentAt;
+            // Also after a redirect: the head limit covers each request's
+            // wait for its own head, not only the first one's.
+            t->headDone = false;
             if (t->request.headLimit) {
                 t->owner->armWatchdog(t->sentAt + ms(*t->request.headLimit));
             }
@@ -288,6 +291,7 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
                 // final one): only the last one's headers are kept.
                 t->response.headers.clear();
                 t->collectingHeaders = true;
+                t->headDone = false;
                 const QList<QByteArray> parts = line.split(' ');
                 t->response.status = parts.size() > 1 ? parts[1].toInt() : 0;
                 return length;

@@ -274,6 +274,37 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() >= 8000 && timer.elapsed() < 9500, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // The head limit holds for the request a redirect leads to as well: a
+    // target that sends the probe on to a silent host fails at the head
+    // limit, not at the much longer stall limit.
+    void probeHeadLimitHoldsAfterARedirect_data()
+    {
+        QTest::addColumn<QByteArray>("stall");
+        QTest::newRow("nothing at all") << QByteArray();
+        QTest::newRow("a status line only") << QByteArray("HTTP/1.1 200 OK\r\n");
+    }
+    void probeHeadLimitHoldsAfterARedirect()
+    {
+        QFETCH(QByteArray, stall);
+        ScriptedServer server;
+        QVERIFY(server.enableTls({"www.pubg.com"}));
+        server.handler = [stall](auto exchange) {
+            if (exchange->request().url().path() == "/favicon.ico") {
+                exchange->respond(302, {}, {"Location: https://www.pubg.com/silent"});
+            } else if (!stall.isEmpty()) {
+                exchange->sendRaw(stall);
+            }
+        };
+        IoSpeedTestClient client(server.routeTo({"www.pubg.com"}, fastOptions()));
+        QElapsedTimer timer;
+        timer.start();
+        const auto probe = run(client.probeLatency(QUrl("https://www.pubg.com/favicon.ico")));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(probe.errorType, QString("timeout"));
+        QCOMPARE(probe.error, QString("no response head in time"));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+
     void slowButMovingTransferIsNeverCut()
     {
         ScriptedServer server;
