@@ -224,6 +224,12 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(std::max<std::int64_t>(request.uploadSlice, 16384)));
+        // The upload's progress follows what the socket accepts, by choice:
+        // libcurl asks for more only when its upload buffer (one slice, set
+        // above) has gone out to the connection, so a slice reported here has
+        // been taken by the socket but for at most one buffer. Reporting the
+        // hand-over to a larger buffer instead would make the gauge race
+        // ahead of the network and then wait for it.
         curl_easy_setopt(
             easy, CURLOPT_READFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
                 auto *t = static_cast<Transfer *>(data);
