@@ -14,9 +14,9 @@
 #include "engine/speed_test_client_io.h"
 #include "engine/upload_measurement.h"
 #include "state/home_state.h"
-#include "support/await.h"
 #include "support/home_state_access.h"
 #include "support/refserver.h"
+#include "support/task_outcome.h"
 #include "ui/app_background.h"
 #include "ui/speed_test_home.h"
 

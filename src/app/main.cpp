@@ -8,8 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Only where Qt draws through X11 or Wayland does a session name its display
+// in the environment; elsewhere (macOS, Windows) there is nothing to check.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+#define VYN_CHECK_DISPLAY 1
+#endif
+
 namespace {
 
+#ifdef VYN_CHECK_DISPLAY
 // Qt aborts with a stack of its own when no display can be reached; a person
 // starting the app should get one plain line instead.
 bool displayReachable()
@@ -20,16 +27,19 @@ bool displayReachable()
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
+#endif
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef VYN_CHECK_DISPLAY
     if (!displayReachable()) {
         std::fputs("vyn-speed-test: no graphical display found (DISPLAY is not set); start it from a desktop session.\n",
                    stderr);
         return 2;
     }
+#endif
     QApplication app(argc, argv);
     // Wayland compositors find the task bar icon through the desktop entry;
     // X11 ones take the window's own icon.

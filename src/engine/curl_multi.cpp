@@ -224,6 +224,12 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(std::max<std::int64_t>(request.uploadSlice, 16384)));
+        // The upload's progress follows what the socket accepts, by choice:
+        // libcurl asks for more only when its upload buffer (one slice, set
+        // above) has gone out to the connection, so a slice reported here has
+        // been taken by the socket but for at most one buffer. Reporting the
+        // hand-over to a larger buffer instead would make the gauge race
+        // ahead of the network and then wait for it.
         curl_easy_setopt(
             easy, CURLOPT_READFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
                 auto *t = static_cast<Transfer *>(data);
@@ -267,6 +273,9 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
             auto *t = static_cast<Transfer *>(data);
             t->sentAt = t->owner->clock_.elapsed();
             t->lastActivity = t->sentAt;
+            // Also after a redirect: the head limit covers each request's
+            // wait for its own head, not only the first one's.
+            t->headDone = false;
             if (t->request.headLimit) {
                 t->owner->armWatchdog(t->sentAt + ms(*t->request.headLimit));
             }
@@ -288,6 +297,7 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
                 // final one): only the last one's headers are kept.
                 t->response.headers.clear();
                 t->collectingHeaders = true;
+                t->headDone = false;
                 const QList<QByteArray> parts = line.split(' ');
                 t->response.status = parts.size() > 1 ? parts[1].toInt() : 0;
                 return length;
@@ -379,6 +389,8 @@ void CurlMulti::watchSocket(int socket, int what)
     SocketWatch &watch = sockets_[socket];
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
     const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    watch.wantRead = wantRead;
+    watch.wantWrite = wantWrite;
     if (wantRead && watch.read == nullptr) {
         watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(watch.read, &QSocketNotifier::activated, this,
@@ -400,12 +412,54 @@ void CurlMulti::watchSocket(int socket, int what)
 void CurlMulti::socketAction(int socket, int events)
 {
     if (acting_) {
+        // libcurl refuses a call from inside its own callbacks: act on the
+        // event once the call under way has returned. A notifier keeps
+        // firing while its socket is ready, so it pauses until then.
+        deferred_[socket] |= events;
+        const auto it = sockets_.find(socket);
+        if (it != sockets_.end()) {
+            if (it->second.read != nullptr && (events & CURL_CSELECT_IN)) {
+                it->second.read->setEnabled(false);
+            }
+            if (it->second.write != nullptr && (events & CURL_CSELECT_OUT)) {
+                it->second.write->setEnabled(false);
+            }
+        }
         return;
     }
     acting_ = true;
     int running = 0;
-    curl_multi_socket_action(multi_, socket, events, &running);
+    CURLMcode code = curl_multi_socket_action(multi_, socket, events, &running);
+    while (!deferred_.empty()) {
+        const auto [nextSocket, nextEvents] = *deferred_.begin();
+        deferred_.erase(deferred_.begin());
+        const auto it = sockets_.find(nextSocket);
+        if (it != sockets_.end()) {
+            if (it->second.read != nullptr) {
+                it->second.read->setEnabled(it->second.wantRead);
+            }
+            if (it->second.write != nullptr) {
+                it->second.write->setEnabled(it->second.wantWrite);
+            }
+        } else if (nextSocket != CURL_SOCKET_TIMEOUT) {
+            continue; // closed meanwhile: nothing left to act on
+        }
+        if (code == CURLM_OK || code == CURLM_BAD_SOCKET) {
+            code = curl_multi_socket_action(multi_, nextSocket, nextEvents, &running);
+        }
+    }
     acting_ = false;
+    // A socket libcurl has just closed may still report one last event: not
+    // a fault. Anything else leaves the multi handle unable to go on, so the
+    // transfers in it fail with libcurl's reason instead of waiting for the
+    // stall limit.
+    if (code != CURLM_OK && code != CURLM_BAD_SOCKET) {
+        const std::string reason = std::string("the transfer engine failed: ") + curl_multi_strerror(code);
+        const auto active = transfers_.values();
+        for (const auto &transfer : active) {
+            finish(transfer, CURLE_ABORTED_BY_CALLBACK, reason);
+        }
+    }
     drain();
 }
 
@@ -425,16 +479,16 @@ void CurlMulti::drain()
     }
 }
 
-void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode)
+void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message)
 {
     if (transfer->done) {
         return;
     }
     transfer->done = true;
     transfer->curlCode = curlCode;
-    transfer->curlMessage = transfer->errorBuffer[0] != '\0'
-                                ? std::string(transfer->errorBuffer)
-                                : std::string(curl_easy_strerror(CURLcode(curlCode)));
+    transfer->curlMessage = !message.empty()                   ? message
+                            : transfer->errorBuffer[0] != '\0' ? std::string(transfer->errorBuffer)
+                                                               : std::string(curl_easy_strerror(CURLcode(curlCode)));
     if (transfer->response.status == 0 || transfer->abort == Transfer::Abort::none) {
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);

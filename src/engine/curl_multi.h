@@ -81,6 +81,10 @@ private:
     struct SocketWatch {
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
+        // What libcurl last asked to watch; a notifier is paused while its
+        // event waits to be acted on, and set back to this afterwards.
+        bool wantRead = false;
+        bool wantWrite = false;
     };
 
     struct Awaiter {
@@ -96,7 +100,7 @@ private:
     void watchSocket(int socket, int what);
     void socketAction(int socket, int events);
     void drain();
-    void finish(const std::shared_ptr<Transfer> &transfer, int curlCode);
+    void finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message = {});
     void checkDeadlines();
     void armWatchdog(std::int64_t deadlineMs);
     void configure(CURL *easy, Transfer &transfer);
@@ -110,4 +114,7 @@ private:
     std::map<int, SocketWatch> sockets_;
     QHash<CURL *, std::shared_ptr<Transfer>> transfers_;
     bool acting_ = false;
+    // Events that came while libcurl was busy (a callback let the event loop
+    // turn): socket, or CURL_SOCKET_TIMEOUT, to the events seen on it.
+    std::map<int, int> deferred_;
 };

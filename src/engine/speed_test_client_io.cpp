@@ -2,10 +2,8 @@
 
 #include "identity/identity_parsing.h"
 
-#include <QElapsedTimer>
 #include <QUrlQuery>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -24,7 +22,10 @@ const QByteArray noStore = QByteArrayLiteral("cache-control: no-store");
 
 } // namespace
 
-IoSpeedTestClient::IoSpeedTestClient(const ClientOptions &options) : http_(options) {}
+IoSpeedTestClient::IoSpeedTestClient(const ClientOptions &options, const Clock &clock)
+    : clock_(clock), http_(options)
+{
+}
 
 IoSpeedTestClient::~IoSpeedTestClient()
 {
@@ -87,15 +88,15 @@ QUrl IoSpeedTestClient::withCacheStamp(const QUrl &uri, std::int64_t stamp)
 
 QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
 {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
+    // On the same clock as the ping series, so both kinds of latency are
+    // measured alike and a test can drive them.
+    const Stopwatch stopwatch(clock_);
     HttpRequest request;
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    request.url = withCacheStamp(uri, std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    request.url = withCacheStamp(uri, clock_.wallMicros());
     request.headers = {noStore};
     request.headLimit = http_.options().probeHeadLimit;
     const HttpResponse response = co_await http_.perform(std::move(request));
-    const std::int64_t micros = stopwatch.nsecsElapsed() / 1000;
+    const std::int64_t micros = stopwatch.elapsedMicros();
     if (response.status < 200 || response.status > 499) {
         throw HttpError(failure("Probe", response.status), response.status, uri);
     }

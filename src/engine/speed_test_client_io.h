@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/clock.h"
 #include "engine/curl_multi.h"
 #include "engine/speed_test_client.h"
 
@@ -8,7 +9,9 @@
 // per parallel request.
 class IoSpeedTestClient : public SpeedTestClient {
 public:
-    explicit IoSpeedTestClient(const ClientOptions &options);
+    // `clock` times the probes and stamps their addresses: the product's is
+    // systemClock(), tests hand in their own.
+    explicit IoSpeedTestClient(const ClientOptions &options, const Clock &clock = systemClock());
     ~IoSpeedTestClient() override;
 
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
@@ -29,6 +32,7 @@ private:
     // The body of a lookup service's 2xx answer; empty on any failure.
     QCoro::Task<std::optional<QByteArray>> lookup(QUrl url);
 
+    const Clock &clock_;
     CurlMulti http_;
     // Cleared when the client goes: a lookup chain resumed after that (its
     // request ended as "closed") must not reach for the client again.

@@ -13,6 +13,11 @@
 
 namespace {
 
+bool isBidiControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // The single value of a header, or empty when absent; nullopt in `twice`
 // when it occurs more than once.
 std::optional<QString> single(const HeaderList &headers, const char *name, bool &twice)
@@ -24,7 +29,7 @@ std::optional<QString> single(const HeaderList &headers, const char *name, bool 
                 twice = true;
                 return std::nullopt;
             }
-            value = QString::fromUtf8(raw);
+            value = stripControlCharacters(QString::fromUtf8(raw));
         }
     }
     return value;
@@ -88,7 +93,7 @@ std::optional<QString> textOf(const QJsonObject &object, const char *key)
     if (!present(object, key)) {
         return std::nullopt;
     }
-    return asText(object.value(QLatin1String(key)));
+    return stripControlCharacters(asText(object.value(QLatin1String(key))));
 }
 
 QUrl lookupUrl(const QString &host, const QByteArray &prefix, const QString &ip)
@@ -97,6 +102,19 @@ QUrl lookupUrl(const QString &host, const QByteArray &prefix, const QString &ip)
 }
 
 } // namespace
+
+QString stripControlCharacters(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control || isBidiControl(c.unicode())) {
+            continue;
+        }
+        out.append(c);
+    }
+    return out;
+}
 
 std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers)
 {

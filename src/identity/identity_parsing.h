@@ -17,6 +17,12 @@
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>; // names lower-cased
 
+// Removes what must never reach the screen from a text that came from the
+// network: C0/C1 control characters and the bidi embedding, override and
+// isolate marks (which could reorder the rest of a line). Every text the
+// parsers below return has been through it.
+QString stripControlCharacters(const QString &text);
+
 // The identity request's record from its answer headers: online, with the
 // place and number headers. Empty when a header it reads occurs twice.
 std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers);

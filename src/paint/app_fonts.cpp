@@ -1,21 +1,40 @@
 #include "paint/app_fonts.h"
 
 #include <QFontDatabase>
+#include <QtGlobal>
+
+#include <utility>
 
 bool registerAppFonts()
 {
-    static const char *const files[] = {
-        ":/fonts/tajawal-200.ttf", ":/fonts/tajawal-300.ttf", ":/fonts/tajawal-400.ttf",
-        ":/fonts/tajawal-500.ttf", ":/fonts/tajawal-700.ttf", ":/fonts/tajawal-800.ttf",
-        ":/fonts/tajawal-900.ttf", ":/fonts/material-icons-round.woff2",
-    };
-    bool ok = true;
-    for (const char *file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
-            ok = false;
+    return registerFontFiles({
+        QStringLiteral(":/fonts/tajawal-200.ttf"),
+        QStringLiteral(":/fonts/tajawal-300.ttf"),
+        QStringLiteral(":/fonts/tajawal-400.ttf"),
+        QStringLiteral(":/fonts/tajawal-500.ttf"),
+        QStringLiteral(":/fonts/tajawal-700.ttf"),
+        QStringLiteral(":/fonts/tajawal-800.ttf"),
+        QStringLiteral(":/fonts/tajawal-900.ttf"),
+        QStringLiteral(":/fonts/material-icons-round.woff2"),
+    });
+}
+
+bool registerFontFiles(const QStringList &files)
+{
+    QStringList failed;
+    for (const QString &file : files) {
+        if (QFontDatabase::addApplicationFont(file) < 0) {
+            failed.append(file);
         }
     }
-    return ok;
+    // The app still runs on the system's fonts, but looks wrong: whoever
+    // starts it should learn why, without a line for every later attempt.
+    static bool reported = false;
+    if (!failed.isEmpty() && !std::exchange(reported, true)) {
+        qWarning("vyn-speed-test: could not load the font files %s; using the system's fonts instead",
+                 qPrintable(failed.join(QStringLiteral(", "))));
+    }
+    return failed.isEmpty();
 }
 
 QFont appFont(double pixelSize, int weight)

@@ -101,6 +101,10 @@ void HomeState::scheduleRebuild()
 
 void HomeState::selectMode(TestMode mode)
 {
+    // A run keeps the mode it was tapped in until it ends, also while its
+    // identity refresh runs before the first phase.
+    if (starting_ || isRunningPhase(phase_))
+        return;
     change([&] {
         mode_ = mode;
         phase_ = TestPhase::idle;

@@ -4,6 +4,7 @@
 #include "engine/speed_test_client.h"
 #include "model/records.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -73,6 +75,7 @@ public:
     void throwIfCancelled() const;
 
     // Operations of the views.
+    // Ignored while a run is under way, from the tap that starts it.
     void selectMode(TestMode mode);
     void openSettings();
     void closeSettings();
@@ -105,7 +108,11 @@ public:
     // started has ended; never fails.
     QCoro::Task<> runTest();
 
-    // Looks the network identity up again and stores it; never fails.
+    // Looks the network identity up again and stores it; never fails. A
+    // refresh asked while a lookup of the same address is under way waits for
+    // that one instead of asking the services again; after a server change
+    // a new lookup starts and the older answer is dropped. Only the newest
+    // lookup stores its answer and clears `identityLoading`.
     QCoro::Task<> refreshNetworkIdentity();
 
     // A profile run over the current mode's targets; never fails.
@@ -164,6 +171,16 @@ private:
     NetworkIdentity identity_ = offlineIdentity;
     QList<ProfileResult> profileResults_;
     QList<TestHistoryEntry> history_;
+
+    // The identity lookup under way, if any: the address it asks and what
+    // a refresh that joins it waits for.
+    struct IdentityLookup {
+        QUrl address;
+        QFuture<void> done;
+    };
+    std::optional<IdentityLookup> identityLookup_;
+    // Lookups started so far; an answer counts only from the latest one.
+    std::uint64_t identityLookups_ = 0;
 
     const Clock &clock_;
     bool rebuildPending_ = false;

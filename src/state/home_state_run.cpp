@@ -11,7 +11,10 @@
 #include "profiles/scoring.h"
 
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <numeric>
@@ -56,18 +59,35 @@ void HomeState::endFailed(const QString &status)
 
 QCoro::Task<> HomeState::refreshNetworkIdentity()
 {
-    QPointer<HomeState> self(this);
-    change([&] { identityLoading_ = true; });
-    const QUrl uri = withQuery(activePingUri(), {{QStringLiteral("bytes"), QStringLiteral("1")},
-                                                 {QStringLiteral("cacheBust"), QString::number(clock_.wallMicros())}});
-    const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri);
-    if (!self) {
+    const QUrl address = activePingUri();
+    if (identityLookup_ && identityLookup_->address == address) {
+        // The same questions are already on their way: wait for their answer.
+        const QFuture<void> done = identityLookup_->done;
+        co_await done;
         co_return;
     }
-    change([&] {
-        identity_ = identity;
-        identityLoading_ = false;
-    });
+
+    QPointer<HomeState> self(this);
+    // Finished when this lookup has stored (or dropped) its answer, also when
+    // this coroutine ends early: a joined refresh must never wait for good.
+    QPromise<void> finished;
+    finished.start();
+    const std::uint64_t lookup = ++identityLookups_;
+    identityLookup_ = IdentityLookup{address, finished.future()};
+    change([&] { identityLoading_ = true; });
+    const QUrl uri = withQuery(address, {{QStringLiteral("bytes"), QStringLiteral("1")},
+                                         {QStringLiteral("cacheBust"), QString::number(clock_.wallMicros())}});
+    const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri);
+    // A lookup started after this one (the server changed meanwhile) asks
+    // the address now chosen; its answer is the one to show.
+    if (self && lookup == identityLookups_) {
+        identityLookup_.reset();
+        change([&] {
+            identity_ = identity;
+            identityLoading_ = false;
+        });
+    }
+    finished.finish();
 }
 
 QCoro::Task<> HomeState::runTest()

@@ -8,26 +8,6 @@
 
 #include <cmath>
 
-namespace {
-bool isBidiControl(char16_t c)
-{
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-} // namespace
-
-QString stripControlCharacters(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.category() == QChar::Other_Control || isBidiControl(c.unicode())) {
-            continue;
-        }
-        out.append(c);
-    }
-    return out;
-}
-
 PlainTextLabel::PlainTextLabel(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

@@ -5,11 +5,6 @@
 #include <QStringList>
 #include <QWidget>
 
-// Removes what must never reach the screen from a text that came from the
-// network: C0/C1 control characters and the bidi embedding, override and
-// isolate marks (which could reorder the rest of a line).
-QString stripControlCharacters(const QString &text);
-
 // One paragraph of plain text, painted: never interpreted as markup, laid out
 // in an explicit direction, cut with an ellipsis after `maxLines` lines.
 // The footer, the status line and the settings rows set their texts through it.

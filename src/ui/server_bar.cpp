@@ -44,14 +44,6 @@ bool isBlank(const std::optional<QString> &text)
     return !text.has_value() || text->trimmed().isEmpty();
 }
 
-std::optional<QString> cleaned(const std::optional<QString> &text)
-{
-    if (!text.has_value()) {
-        return std::nullopt;
-    }
-    return stripControlCharacters(*text);
-}
-
 bool sameIdentity(const NetworkIdentity &a, const NetworkIdentity &b)
 {
     return a.online() == b.online() && a.ip() == b.ip() && a.city() == b.city() && a.country() == b.country() &&
@@ -173,7 +165,7 @@ void ServerBar::setServer(SpeedServer server)
 
 QString ServerBar::countryText(const NetworkIdentity &identity, AppLanguage language)
 {
-    const auto country = cleaned(identity.country());
+    const auto country = identity.country();
     if (isBlank(country)) {
         return texts::unknownCountry.in(language);
     }
@@ -190,11 +182,11 @@ QString ServerBar::proxyText(std::optional<bool> isProxy, AppLanguage language)
 
 QString ServerBar::providerText(const NetworkIdentity &identity, AppLanguage language)
 {
-    const auto provider = cleaned(identity.provider());
+    const auto provider = identity.provider();
     if (!isBlank(provider)) {
         return provider->trimmed();
     }
-    const auto asn = cleaned(identity.asn());
+    const auto asn = identity.asn();
     if (!isBlank(asn)) {
         return QStringLiteral("ASN ") + *asn;
     }
@@ -209,7 +201,7 @@ void ServerBar::refresh()
     FooterNetworkText::Inputs inputs;
     inputs.loading = identityLoading_;
     inputs.online = identity_.online();
-    inputs.ip = cleaned(identity_.ip());
+    inputs.ip = identity_.ip();
     inputs.countryText = countryText(identity_, language_);
     inputs.proxyText = proxyText(identity_.isProxy(), language_);
     inputs.isProxy = identity_.isProxy();

@@ -1,9 +1,9 @@
 #include "engine/speed_test_client_io.h"
 #include "model/endpoints.h"
 #include "state/home_state.h"
-#include "support/await.h"
 #include "support/home_state_access.h"
 #include "support/scripted_server.h"
+#include "support/task_outcome.h"
 
 #include <QUrlQuery>
 #include <QtTest>

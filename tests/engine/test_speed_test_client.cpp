@@ -1,7 +1,7 @@
 #include "engine/curl_multi.h"
 #include "engine/speed_test_client_io.h"
-#include "support/await.h"
 #include "support/scripted_server.h"
+#include "support/task_outcome.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -11,6 +11,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <ctime>
+#include <utility>
+
 #include <curl/curl.h>
 
 using namespace std::chrono_literals;
@@ -56,6 +59,18 @@ ClientOptions fastOptions()
     options.stallLimit = 1500ms;
     return options;
 }
+
+// A clock that moves 12.345 ms between any two readings, with a fixed wall time.
+class SteppingClock : public Clock {
+public:
+    std::int64_t monotonicMicros() const override { return ++readings_ * 12'345; }
+    std::int64_t wallMicros() const override { return wall; }
+
+    static constexpr std::int64_t wall = 1'767'225'600'123'456;
+
+private:
+    mutable std::int64_t readings_ = 0;
+};
 
 QByteArray pattern(qsizetype size)
 {
@@ -165,6 +180,20 @@ private Q_SLOTS:
         }
     }
 
+    // A probe is timed on the client's clock, as the ping series is, and
+    // stamped with that clock's wall time.
+    void probeUsesTheClientsClock()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) { exchange->respond(204); };
+        const SteppingClock clock;
+        IoSpeedTestClient client(fastOptions(), clock);
+        const auto outcome = run(client.probeLatency(server.url("/favicon.ico")));
+        QCOMPARE(outcome.value.value_or(-1.0), 12.345);
+        QCOMPARE(QUrlQuery(server.requests().value(0).url()).queryItemValue("vynCache"),
+                 QString::number(SteppingClock::wall));
+    }
+
     void probeStampsTheQuery_data()
     {
         QTest::addColumn<QString>("query");
@@ -243,6 +272,37 @@ private Q_SLOTS:
         const auto probe = run(client.probeLatency(server.url("/favicon.ico")));
         QCOMPARE(probe.errorType, QString("timeout"));
         QVERIFY2(timer.elapsed() >= 8000 && timer.elapsed() < 9500, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The head limit holds for the request a redirect leads to as well: a
+    // target that sends the probe on to a silent host fails at the head
+    // limit, not at the much longer stall limit.
+    void probeHeadLimitHoldsAfterARedirect_data()
+    {
+        QTest::addColumn<QByteArray>("stall");
+        QTest::newRow("nothing at all") << QByteArray();
+        QTest::newRow("a status line only") << QByteArray("HTTP/1.1 200 OK\r\n");
+    }
+    void probeHeadLimitHoldsAfterARedirect()
+    {
+        QFETCH(QByteArray, stall);
+        ScriptedServer server;
+        QVERIFY(server.enableTls({"www.pubg.com"}));
+        server.handler = [stall](auto exchange) {
+            if (exchange->request().url().path() == "/favicon.ico") {
+                exchange->respond(302, {}, {"Location: https://www.pubg.com/silent"});
+            } else if (!stall.isEmpty()) {
+                exchange->sendRaw(stall);
+            }
+        };
+        IoSpeedTestClient client(server.routeTo({"www.pubg.com"}, fastOptions()));
+        QElapsedTimer timer;
+        timer.start();
+        const auto probe = run(client.probeLatency(QUrl("https://www.pubg.com/favicon.ico")));
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(probe.errorType, QString("timeout"));
+        QCOMPARE(probe.error, QString("no response head in time"));
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
     }
 
     void slowButMovingTransferIsNeverCut()
@@ -471,6 +531,48 @@ private Q_SLOTS:
                  std::int64_t(6));
         QCOMPARE(run(client.downloadBytes(QUrl("https://speed.cloudflare.com/to-http"))).errorType,
                  QString("transport"));
+    }
+
+    // A callback that lets the event loop turn (a progress report that
+    // waits) must not cost the other transfers their events: what arrives
+    // meanwhile is acted on once libcurl's call returns, and the socket's
+    // notifier does not fire again and again in the meantime.
+    void eventsDuringACallbackWaitTheirTurn()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            if (exchange->request().target == "/late") {
+                QTimer::singleShot(100, [exchange] { exchange->respond(200, pattern(5000)); });
+            } else {
+                exchange->respond(200, pattern(5000));
+            }
+        };
+        CurlMulti http(fastOptions());
+        HttpRequest late;
+        late.url = server.url("/late");
+        auto lateDone = http.perform(late);
+        QTest::qWait(20); // the late request is on its way before the waiting callback starts
+
+        std::clock_t cpuInCallback = 0;
+        bool waited = false;
+        HttpRequest first;
+        first.url = server.url("/first");
+        first.onBodyProgress = [&](std::int64_t) {
+            if (std::exchange(waited, true)) {
+                return;
+            }
+            const std::clock_t start = std::clock();
+            QTest::qWait(600); // the late answer arrives meanwhile
+            cpuInCallback = std::clock() - start;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(await(http.perform(first)).bodyBytes, std::int64_t(5000));
+        QCOMPARE(await(std::move(lateDone)).bodyBytes, std::int64_t(5000));
+        QVERIFY(waited);
+        QVERIFY2(timer.elapsed() < 1400, qPrintable(QString::number(timer.elapsed())));
+        const double cpuMs = 1000.0 * double(cpuInCallback) / CLOCKS_PER_SEC;
+        QVERIFY2(cpuMs < 150.0, qPrintable(QString("%1 ms of CPU while the callback waited").arg(cpuMs)));
     }
 
     void textBodiesAreCapped()

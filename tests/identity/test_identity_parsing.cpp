@@ -1,8 +1,32 @@
 #include "identity/identity_parsing.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
+#include <functional>
+
 using Headers = HeaderList;
+
+namespace {
+
+// A text as the network might send it: C0 and C1 controls, a line break and
+// bidi override and isolate marks around plain letters.
+const QString hostile = QStringLiteral("a\tb\r\nc\x7f\u0085d\u202Ee\u2066f");
+
+// One text of the parsers' results, read back after `value` came in.
+using ParsedText = std::function<std::optional<QString>(const QString &value)>;
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+const NetworkIdentity known(true, QString("203.0.113.7"), QString("Riyadh"), QString("SA"), QString("25019"));
+
+} // namespace
+
+Q_DECLARE_METATYPE(ParsedText)
 
 class TestIdentityParsing : public QObject {
     Q_OBJECT
@@ -28,6 +52,64 @@ private Q_SLOTS:
         const auto bare = identityFromHeaders({});
         QVERIFY(bare && bare->online());
         QVERIFY(!bare->ip() && !bare->city() && !bare->country() && !bare->asn());
+    }
+
+    void controlCharactersAreRemoved()
+    {
+        QCOMPARE(stripControlCharacters(hostile), QString("abcdef"));
+        QCOMPARE(stripControlCharacters(QString::fromUtf8("مزود ٢")), QString::fromUtf8("مزود ٢"));
+    }
+
+    // Every text of the identity that comes from the network reaches its
+    // consumers clean, whichever answer it came from.
+    void networkTextsArriveClean_data()
+    {
+        QTest::addColumn<ParsedText>("parsed");
+        using Field = const std::optional<QString> &(NetworkIdentity::*)() const;
+        const auto header = [](const char *name, Field field) {
+            return ParsedText([name, field](const QString &value) -> std::optional<QString> {
+                const auto identity = identityFromHeaders({{name, value.toUtf8()}});
+                return identity ? (*identity.*field)() : std::nullopt;
+            });
+        };
+        QTest::newRow("header ip") << header("cf-meta-ip", &NetworkIdentity::ip);
+        QTest::newRow("header city") << header("cf-meta-city", &NetworkIdentity::city);
+        QTest::newRow("header country") << header("cf-meta-country", &NetworkIdentity::country);
+        QTest::newRow("header asn") << header("cf-meta-asn", &NetworkIdentity::asn);
+        QTest::newRow("fallback asn header") << header("asn", &NetworkIdentity::asn);
+
+        const auto location = [](const char *key, bool country) {
+            return ParsedText([key, country](const QString &value) -> std::optional<QString> {
+                const auto answer = parseIpLocation(json({{"response_code", "200"}, {key, value}}));
+                if (!answer)
+                    return std::nullopt;
+                return country ? answer->countryCode : answer->provider;
+            });
+        };
+        QTest::newRow("ip location country") << location("country_code2", true);
+        QTest::newRow("ip location provider") << location("isp", false);
+
+        // The IP information answer with `value` at `key`, inside "connection" when `nested`.
+        const auto information = [](const char *key, bool nested, Field field) {
+            return ParsedText([key, nested, field](const QString &value) -> std::optional<QString> {
+                const QJsonObject inner{{key, value}};
+                const QJsonObject body = nested ? QJsonObject{{"connection", inner}} : inner;
+                const auto identity = applyIpInformation(json(body), known);
+                return identity ? (*identity.*field)() : std::nullopt;
+            });
+        };
+        QTest::newRow("ip information city") << information("city", false, &NetworkIdentity::city);
+        QTest::newRow("ip information country") << information("country_code", false, &NetworkIdentity::country);
+        QTest::newRow("ip information isp") << information("isp", true, &NetworkIdentity::provider);
+        QTest::newRow("ip information org") << information("org", true, &NetworkIdentity::provider);
+        QTest::newRow("ip information asn") << information("asn", true, &NetworkIdentity::asn);
+    }
+
+    void networkTextsArriveClean()
+    {
+        QFETCH(ParsedText, parsed);
+        QCOMPARE(parsed(QStringLiteral("plain")).value_or("<none>"), QString("plain"));
+        QCOMPARE(parsed(hostile).value_or("<none>"), QString("abcdef"));
     }
 
     void duplicatedHeaderGivesNothing_data()

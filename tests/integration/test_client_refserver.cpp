@@ -1,7 +1,7 @@
 #include "engine/speed_test_client_io.h"
 #include "model/endpoints.h"
-#include "support/await.h"
 #include "support/refserver.h"
+#include "support/task_outcome.h"
 
 #include <QtTest>
 

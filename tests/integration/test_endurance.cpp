@@ -1,7 +1,7 @@
 #include "engine/speed_test_client_io.h"
 #include "state/home_state.h"
-#include "support/await.h"
 #include "support/refserver.h"
+#include "support/task_outcome.h"
 #include "ui/speed_test_app.h"
 #include "ui/speed_test_home.h"
 #include "ui/start_button.h"

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -12,6 +13,17 @@ class TestAppFonts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { QVERIFY(registerAppFonts()); }
+
+    // A face that cannot be loaded is named on stderr, once, and the app
+    // carries on with the fallback font.
+    void failedRegistrationIsReportedOnce()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("could not load the font files .*missing-face\\.ttf"));
+        QVERIFY(!registerFontFiles({QStringLiteral(":/fonts/missing-face.ttf")}));
+        QTest::failOnWarning(QRegularExpression("font"));
+        QVERIFY(!registerFontFiles({QStringLiteral(":/fonts/missing-face.ttf")}));
+        QVERIFY(registerAppFonts());
+    }
 
     void tajawalResolvesEveryWeightTheScreensUse_data()
     {

@@ -3,6 +3,7 @@
 
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
+#include "support/task_outcome.h"
 
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -85,6 +86,86 @@ private Q_SLOTS:
         QCOMPARE(f.state.identity().ip().value_or(""), QString("203.0.113.7"));
     }
 
+    // A refresh asked while a lookup of the same address is under way waits
+    // for that lookup's answer: the services are asked once.
+    void refreshJoinsTheLookupUnderWay_data()
+    {
+        QTest::addColumn<bool>("byRun");
+        QTest::newRow("start-up, then a run") << true;
+        QTest::newRow("start-up, then a refresh") << false;
+    }
+
+    void refreshJoinsTheLookupUnderWay()
+    {
+        QFETCH(bool, byRun);
+        Fixture f;
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            if (request.kind == FakeClient::Kind::identity) {
+                reply.endMicros = FakeReply::ms(300);
+                reply.identity = NetworkIdentity(true, QString("203.0.113.7"));
+            }
+            return reply;
+        };
+        f.state.startUp();
+        const auto outcome = settle(byRun ? f.state.runTest() : f.state.refreshNetworkIdentity());
+        QVERIFY(outcome.finished && !outcome.error);
+        QCOMPARE(f.client.requestsOf(FakeClient::Kind::identity).size(), 1);
+        QVERIFY(!f.state.identityLoading());
+        QCOMPARE(f.state.identity().ip().value_or(""), QString("203.0.113.7"));
+        if (byRun)
+            QCOMPARE(f.state.phase(), TestPhase::complete);
+    }
+
+    // After a server change a refresh asks the new address; whichever
+    // answer lands first, the one shown is the newer lookup's, and the
+    // loading flag stays up until that one has landed.
+    void newerLookupDecides_data()
+    {
+        QTest::addColumn<int>("olderMs");
+        QTest::addColumn<int>("newerMs");
+        QTest::newRow("older answers last") << 400 << 50;
+        QTest::newRow("older answers first") << 50 << 400;
+    }
+
+    void newerLookupDecides()
+    {
+        QFETCH(int, olderMs);
+        QFETCH(int, newerMs);
+        Fixture f;
+        f.client.responder = [&](const FakeClient::Request &request) {
+            FakeReply reply;
+            const bool newer = request.uri.host() == "www.google.com";
+            reply.endMicros = FakeReply::ms(newer ? newerMs : olderMs);
+            reply.identity = NetworkIdentity(true, QString(newer ? "203.0.113.9" : "198.51.100.1"));
+            return reply;
+        };
+        // What the state shows right after the older answer, when it lands first.
+        std::optional<std::pair<bool, bool>> afterOlder; // loading, online
+        f.client.afterEvent = [&] {
+            const auto lookups = f.client.requestsOf(FakeClient::Kind::identity);
+            if (!afterOlder && lookups.size() == 2 && lookups[0].endedMicros && !lookups[1].endedMicros)
+                afterOlder = {f.state.identityLoading(), f.state.identity().online()};
+        };
+        f.state.startUp();
+        f.state.setServer(SpeedServer::google);
+        auto refresh = f.state.refreshNetworkIdentity();
+        const auto lookups = f.client.requestsOf(FakeClient::Kind::identity);
+        QCOMPARE(lookups.size(), 2);
+        QCOMPARE(lookups[1].uri.host(), QString("www.google.com"));
+
+        const auto outcome = settle(std::move(refresh));
+        QVERIFY(outcome.finished && !outcome.error);
+        QTRY_VERIFY(f.client.requestsOf(FakeClient::Kind::identity)[0].endedMicros.has_value());
+        QCOMPARE(afterOlder.has_value(), olderMs < newerMs);
+        if (afterOlder) {
+            QVERIFY(afterOlder->first);
+            QVERIFY(!afterOlder->second);
+        }
+        QVERIFY(!f.state.identityLoading());
+        QCOMPARE(f.state.identity().ip().value_or(""), QString("203.0.113.9"));
+    }
+
     void textChooser()
     {
         Fixture f;
@@ -145,7 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<TestMode>("mode");
         QTest::newRow("complete, same mode") << TestPhase::complete << TestMode::speed;
         QTest::newRow("failed, to gaming") << TestPhase::failed << TestMode::gaming;
-        QTest::newRow("running, to network") << TestPhase::download << TestMode::network;
+        QTest::newRow("idle, to network") << TestPhase::idle << TestMode::network;
     }
 
     void selectModeClearsTheRun()
@@ -168,6 +249,58 @@ private Q_SLOTS:
         QCOMPARE(f.state.progress(), 0.0);
         QCOMPARE(f.state.liveMbps(), 0.0);
         QCOMPARE(f.state.status(), f.state.modeStatus(mode));
+    }
+
+    // A run keeps its mode until it ends: a switch then changes nothing.
+    void selectModeIsIgnoredDuringARun_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::newRow("ping") << TestPhase::ping;
+        QTest::newRow("download") << TestPhase::download;
+        QTest::newRow("upload") << TestPhase::upload;
+    }
+
+    void selectModeIsIgnoredDuringARun()
+    {
+        QFETCH(TestPhase, phase);
+        Fixture f;
+        HomeStateTestAccess::setPhase(f.state, phase);
+        HomeStateTestAccess::setReading(f.state, SpeedReading(10.0, 50.0, std::nullopt, 1.0));
+        HomeStateTestAccess::setProgress(f.state, 0.4);
+        HomeStateTestAccess::setLiveMbps(f.state, 50.0);
+        HomeStateTestAccess::setStatus(f.state, "قياس سرعة التحميل");
+        f.state.selectMode(TestMode::gaming);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        QCOMPARE(f.state.phase(), phase);
+        QCOMPARE(f.state.reading().downloadMbps().value_or(-1.0), 50.0);
+        QCOMPARE(f.state.progress(), 0.4);
+        QCOMPARE(f.state.liveMbps(), 50.0);
+        QCOMPARE(f.state.status(), QString("قياس سرعة التحميل"));
+        QCOMPARE(f.notificationsAfterTurn(), 0);
+    }
+
+    // Between the tap and the first phase (the identity refresh) the run is
+    // already under way: a switch then would run another mode than the one
+    // tapped, so it is ignored too.
+    void selectModeIsIgnoredWhileARunStarts()
+    {
+        Fixture f;
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            if (request.kind == FakeClient::Kind::identity)
+                reply.endMicros = FakeReply::ms(50);
+            return reply;
+        };
+        auto run = f.state.runTest();
+        QCOMPARE(f.state.phase(), TestPhase::idle);
+        f.state.selectMode(TestMode::gaming);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        const auto outcome = settle(std::move(run));
+        QVERIFY(outcome.finished && !outcome.error);
+        QCOMPARE(f.state.mode(), TestMode::speed);
+        QCOMPARE(f.state.phase(), TestPhase::complete);
+        QVERIFY(f.client.requestsOf(FakeClient::Kind::probe).isEmpty());
+        QVERIFY(!f.client.requestsOf(FakeClient::Kind::download).isEmpty());
     }
 
     void languageSwitchTranslatesTheIdleLine()

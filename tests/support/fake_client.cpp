@@ -132,5 +132,5 @@ QCoro::Task<NetworkIdentity> FakeClient::fetchNetworkIdentity(QUrl uri)
     const FakeReply reply = replyFor(requests_[index]);
     co_await wakeAt(clock_.monotonicMicros() + reply.endMicros);
     requests_[index].endedMicros = clock_.monotonicMicros();
-    co_return identityAnswer;
+    co_return reply.identity.value_or(identityAnswer);
 }

@@ -47,6 +47,8 @@ struct FakeReply {
     std::optional<int> failStatus;
     // Latency returned by probeLatency.
     double latencyMs = 10.0;
+    // Identity returned by fetchNetworkIdentity; the client's identityAnswer when absent.
+    std::optional<NetworkIdentity> identity;
 
     static std::int64_t ms(double value) { return std::llround(value * 1000.0); }
 };
