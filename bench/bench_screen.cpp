@@ -96,7 +96,7 @@ int main(int argc, char **argv)
     HomeStateTestAccess::setPhase(*state, TestPhase::download);
     HomeStateTestAccess::setProgress(*state, 0.42);
     HomeStateTestAccess::setLiveMbps(*state, 312.4);
-    HomeStateTestAccess::setStatus(*state, QStringLiteral("Measuring download speed"));
+    HomeStateTestAccess::setStatus(*state, StatusLine(StatusLine::Kind::measuringDownload));
     state->setDeepProbes(false);
     spin(400);
     const Rates running = repaintRate(counter, 2000);

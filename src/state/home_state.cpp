@@ -5,7 +5,6 @@
 #include "engine/ping.h"
 #include "engine/upload_measurement.h"
 #include "model/endpoints.h"
-#include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 
@@ -74,9 +73,7 @@ QUrl HomeState::activePingUri() const
 
 QString HomeState::modeStatus(TestMode mode) const
 {
-    if (mode == TestMode::speed)
-        return QString();
-    return t(modeInfo(mode).arabicStatus(), texts::testingRoutes(modeLabel(mode, language_)));
+    return StatusLine::modeIdle(mode).in(language_);
 }
 
 void HomeState::throwIfCancelled() const
@@ -112,7 +109,7 @@ void HomeState::selectMode(TestMode mode)
         profileResults_ = {};
         progress_ = 0.0;
         liveMbps_ = 0.0;
-        status_ = modeStatus(mode);
+        statusLine_ = StatusLine::modeIdle(mode);
     });
 }
 
@@ -131,7 +128,7 @@ void HomeState::setServer(SpeedServer server)
     change([&] {
         server_ = server;
         if (phase_ == TestPhase::idle)
-            status_ = modeStatus(mode_);
+            statusLine_ = StatusLine::modeIdle(mode_);
     });
 }
 
@@ -139,9 +136,10 @@ void HomeState::setLanguage(AppLanguage language)
 {
     change([&] {
         language_ = language;
-        // A line set during or after a run stays in the language it was set in.
+        // A line set during or after a run keeps what it says and follows
+        // the new language; an idle one becomes the mode's idle line.
         if (phase_ == TestPhase::idle)
-            status_ = modeStatus(mode_);
+            statusLine_ = StatusLine::modeIdle(mode_);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "engine/speed_test_client.h"
 #include "model/records.h"
+#include "state/status_line.h"
 
 #include <QFuture>
 #include <QList>
@@ -41,7 +42,9 @@ public:
     TestMode mode() const { return mode_; }
     TestPhase phase() const { return phase_; }
     const SpeedReading &reading() const { return reading_; }
-    const QString &status() const { return status_; }
+    // The status line in the current language.
+    QString status() const { return statusLine_.in(language_); }
+    const StatusLine &statusLine() const { return statusLine_; }
     double progress() const { return progress_; }
     double liveMbps() const { return liveMbps_; }
     bool cancelRequested() const { return cancelRequested_; }
@@ -144,7 +147,7 @@ private:
     void triggerTapBurst();
     // The endings of a run that did not complete.
     void endStopped();
-    void endFailed(const QString &status);
+    void endFailed(const StatusLine &status);
     // One publish of a transfer: the progress and, when a window closed, the
     // gauge smoothed towards that window's rate.
     void publishTransfer(double progress, std::optional<double> windowMbps);
@@ -153,7 +156,7 @@ private:
     TestMode mode_ = TestMode::speed;
     TestPhase phase_ = TestPhase::idle;
     SpeedReading reading_ = emptyReading;
-    QString status_;
+    StatusLine statusLine_;
     double progress_ = 0.0;
     double liveMbps_ = 0.0;
     bool cancelRequested_ = false;

@@ -5,7 +5,6 @@
 #include "engine/ping.h"
 #include "model/endpoints.h"
 #include "model/number_text.h"
-#include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 #include "profiles/scoring.h"
@@ -41,17 +40,17 @@ void HomeState::endStopped()
 {
     change([&] {
         phase_ = TestPhase::idle;
-        status_ = texts::testStopped.in(language_);
+        statusLine_ = StatusLine(StatusLine::Kind::testStopped);
         progress_ = 0.0;
         liveMbps_ = 0.0;
     });
 }
 
-void HomeState::endFailed(const QString &status)
+void HomeState::endFailed(const StatusLine &status)
 {
     change([&] {
         phase_ = TestPhase::failed;
-        status_ = status;
+        statusLine_ = status;
         progress_ = 0.0;
         liveMbps_ = 0.0;
     });
@@ -125,7 +124,7 @@ QCoro::Task<> HomeState::runTest()
     change([&] {
         phase_ = TestPhase::ping;
         reading_ = emptyReading;
-        status_ = QString();
+        statusLine_ = StatusLine();
         progress_ = 0.0;
         liveMbps_ = 0.0;
         profileResults_ = {};
@@ -147,7 +146,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, std::nullopt, std::nullopt, jitterMs);
             phase_ = TestPhase::download;
-            status_ = texts::measuringDownload.in(language_);
+            statusLine_ = StatusLine(StatusLine::Kind::measuringDownload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
         });
@@ -160,7 +159,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, downloadMbps, std::nullopt, jitterMs);
             phase_ = TestPhase::upload;
-            status_ = texts::measuringUpload.in(language_);
+            statusLine_ = StatusLine(StatusLine::Kind::measuringUpload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
         });
@@ -177,7 +176,7 @@ QCoro::Task<> HomeState::runTest()
         co_return;
     } catch (...) {
         if (self) {
-            endFailed(texts::unableToMeasure.in(language_));
+            endFailed(StatusLine(StatusLine::Kind::unableToMeasure));
         }
         co_return;
     }
@@ -186,7 +185,7 @@ QCoro::Task<> HomeState::runTest()
     change([&] {
         reading_ = final;
         phase_ = TestPhase::complete;
-        status_ = (uploadMbps ? texts::measured : texts::measuredWithoutUpload).in(language_);
+        statusLine_ = StatusLine(uploadMbps ? StatusLine::Kind::measured : StatusLine::Kind::measuredWithoutUpload);
         progress_ = 1.0;
         liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
         history_ = withNewestEntry(historyEntry(final, {}), history_);
@@ -202,7 +201,7 @@ QCoro::Task<> HomeState::runProfileTest()
         phase_ = TestPhase::ping;
         reading_ = emptyReading;
         profileResults_ = {};
-        status_ = modeStatus(mode_);
+        statusLine_ = StatusLine::modeIdle(mode_);
         progress_ = 0.0;
         liveMbps_ = 0.0;
         cancelRequested_ = false;
@@ -229,7 +228,7 @@ QCoro::Task<> HomeState::runProfileTest()
         const QString ms = best ? fixedText(best->averageMs(), 0) : QStringLiteral("--");
         change([&] {
             phase_ = TestPhase::complete;
-            status_ = texts::bestRoute(language_, name, ms);
+            statusLine_ = StatusLine::bestRoute(name, ms);
             progress_ = 1.0;
             liveMbps_ = 0.0;
             history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
@@ -240,8 +239,7 @@ QCoro::Task<> HomeState::runProfileTest()
         }
     } catch (...) {
         if (self) {
-            const QString label = modeLabel(mode_, language_);
-            endFailed(texts::unableToTest(language_, label));
+            endFailed(StatusLine::unableToTest(mode_));
         }
     }
 }

@@ -78,6 +78,14 @@ QString HistoryStrip::rowText(const TestHistoryEntry &entry)
     return entry.title() + QStringLiteral(" • ") + entry.summary();
 }
 
+QString HistoryStrip::drawnRowText(const TestHistoryEntry &entry)
+{
+    // A first-strong isolate: the entry takes the direction of its own title
+    // and neither pulls the line's direction into its figures nor is
+    // reordered by it.
+    return QChar(0x2068) + rowText(entry) + QChar(0x2069);
+}
+
 double HistoryStrip::headerHeight() const
 {
     return qMax(headerIconSize, lineHeight(titleFont()));
@@ -154,13 +162,14 @@ void HistoryStrip::paintEvent(QPaintEvent *)
                  Qt::white, languageDirection(language_), arabic ? TextEdge::right : TextEdge::left);
 
     // Rows run left to right in both languages: the score keeps its box at the
-    // left; only the description follows the current language's direction.
-    // The entry's own texts stay in the language they were made in.
+    // left; only the description follows the current language's direction,
+    // by the edge it stands at. The entry's own texts stay in the language
+    // they were made in, and in that language's order.
     const auto rows = shownRows();
     for (int i = 0; i < int(rows.size()); ++i) {
         drawTextLine(painter, scoreRect(i), QString::number(rows[i].score()), scoreFont(), colors::accentCyan,
                      Qt::LeftToRight, TextEdge::left);
-        drawTextLine(painter, rowTextRect(i), rowText(rows[i]), rowFont(), colors::mutedText,
+        drawTextLine(painter, rowTextRect(i), drawnRowText(rows[i]), rowFont(), colors::mutedText,
                      languageDirection(language_), arabic ? TextEdge::right : TextEdge::left);
     }
 }

@@ -67,6 +67,23 @@ void PlainTextLabel::setMaxLines(int maxLines)
     relayout();
 }
 
+void PlainTextLabel::setWholeWords(bool wholeWords)
+{
+    if (wholeWords == wholeWords_) {
+        return;
+    }
+    wholeWords_ = wholeWords;
+    relayout();
+}
+
+Qt::LayoutDirection PlainTextLabel::paragraphDirection() const
+{
+    if (direction_ != Qt::LayoutDirectionAuto) {
+        return direction_;
+    }
+    return text_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 double PlainTextLabel::lineHeight() const
 {
     return std::ceil(QFontMetricsF(font()).height());
@@ -80,8 +97,8 @@ QStringList PlainTextLabel::displayedLines(double width) const
     }
     QTextLayout layout(text_, font());
     QTextOption option;
-    option.setTextDirection(direction_);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(paragraphDirection());
+    option.setWrapMode(wholeWords_ ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     QStringList lines;
     layout.beginLayout();
@@ -97,7 +114,9 @@ QStringList PlainTextLabel::displayedLines(double width) const
             lines.append(metrics.elidedText(rest.trimmed(), Qt::ElideRight, width));
             break;
         }
-        lines.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        const QString shown = text_.mid(line.textStart(), line.textLength()).trimmed();
+        // Only a word longer than the whole line overflows it.
+        lines.append(line.naturalTextWidth() > width ? metrics.elidedText(shown, Qt::ElideRight, width) : shown);
     }
     layout.endLayout();
     return lines;
@@ -136,7 +155,7 @@ void PlainTextLabel::paintEvent(QPaintEvent *)
     const double step = lineHeight();
     double y = (height() - step * double(lines.size())) / 2.0;
     QTextOption option(alignment_ | Qt::AlignAbsolute);
-    option.setTextDirection(direction_);
+    option.setTextDirection(paragraphDirection());
     option.setWrapMode(QTextOption::NoWrap);
     const QFontMetricsF metrics(font());
     for (const QString &line : lines) {

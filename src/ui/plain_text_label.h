@@ -25,6 +25,10 @@ public:
     // 1 draws one line; more wraps at word boundaries; 0 wraps without limit.
     void setMaxLines(int maxLines);
     int maxLines() const { return maxLines_; }
+    // When set, lines break only between words, and a word wider than the
+    // line is cut with an ellipsis instead of broken in two.
+    void setWholeWords(bool wholeWords);
+    bool wholeWords() const { return wholeWords_; }
 
     // The lines as they are drawn at `width`, ellipsis included.
     QStringList displayedLines(double width) const;
@@ -41,6 +45,10 @@ protected:
 
 private:
     double lineHeight() const;
+    // The direction every line is laid out in; an automatic one is taken from
+    // the whole text, so that a wrapped line starting with a word of the other
+    // script keeps the paragraph's direction.
+    Qt::LayoutDirection paragraphDirection() const;
     void relayout();
 
     QString text_;
@@ -48,4 +56,5 @@ private:
     Qt::LayoutDirection direction_ = Qt::LeftToRight;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     int maxLines_ = 1;
+    bool wholeWords_ = false;
 };

@@ -16,11 +16,15 @@ SettingsTextBlock::SettingsTextBlock(QWidget *parent, double titleSize)
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     for (PlainTextLabel *text : {title_, subtitle_}) {
-        text->setTextDirection(Qt::RightToLeft);
+        // Aligned to the screen's edge, but each text in its own language's
+        // order: an English sentence must not show its full stop first.
+        text->setTextDirection(Qt::LayoutDirectionAuto);
         text->setAlignment(Qt::AlignRight);
         text->setMaxLines(0);
         text->setSizePolicy(policy);
     }
+    // A title breaks between words or is cut short, never inside a word.
+    title_->setWholeWords(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);

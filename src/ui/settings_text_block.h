@@ -5,8 +5,9 @@
 
 class PlainTextLabel;
 
-// A row's title above its subtitle, written right to left and aligned to the
-// right edge: the direction of the whole screen in both languages.
+// A row's title above its subtitle, aligned to the right edge (the direction
+// of the whole screen in both languages) and each written in the order of its
+// own language.
 class SettingsTextBlock : public QWidget {
 public:
     explicit SettingsTextBlock(QWidget *parent = nullptr, double titleSize = 14.0);

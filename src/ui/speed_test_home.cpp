@@ -171,7 +171,13 @@ void SpeedTestHome::rebuild()
     startButton_->setMode(s.mode());
     startButton_->setPhase(s.phase());
     startButton_->setProgress(s.progress());
-    startButton_->setValue(gaugeValue(s.phase(), s.reading(), s.liveMbps()));
+    // A profile run measures latencies, not rates: its centre shows the last
+    // probed service's mean latency.
+    if (running && s.mode() != TestMode::speed && !s.profileResults().isEmpty()) {
+        startButton_->setValue(s.profileResults().last().averageMs(), GaugeUnit::ms);
+    } else {
+        startButton_->setValue(gaugeValue(s.phase(), s.reading(), s.liveMbps()));
+    }
     startButton_->setLanguage(s.language());
     startButton_->setTapBurst(s.tapBurst());
 

@@ -29,9 +29,9 @@ TextLine centreLine(const QString &text, double fontSize)
     return TextLine(text, appFont(fontSize, 700), Qt::RightToLeft);
 }
 
-TextLine captionLine()
+TextLine captionLine(const QString &caption)
 {
-    return TextLine(QStringLiteral("Mbps"), appFont(16, 800), Qt::LeftToRight);
+    return TextLine(caption, appFont(16, 800), Qt::LeftToRight);
 }
 } // namespace
 
@@ -98,12 +98,13 @@ void StartButton::setProgress(double progress)
     update();
 }
 
-void StartButton::setValue(double value)
+void StartButton::setValue(double value, GaugeUnit unit)
 {
-    if (value == value_) {
+    if (value == value_ && unit == unit_) {
         return;
     }
     value_ = value;
+    unit_ = unit;
     rebuild();
 }
 
@@ -165,11 +166,17 @@ bool StartButton::showsCaption() const
     return value_ > 0 && isRunning();
 }
 
+QString StartButton::captionText() const
+{
+    return unit_ == GaugeUnit::ms ? QStringLiteral("ms") : QStringLiteral("Mbps");
+}
+
 void StartButton::rebuild()
 {
     const bool figure = showsCaption();
     fontSize_ = std::min(figure ? 56.0 : 46.0, 0.24 * size_);
-    text_ = figure ? rateText(value_) : (isRunning() ? phaseLabel() : idleLabel());
+    const QString figureText = unit_ == GaugeUnit::ms ? fixedText(value_, 0) : rateText(value_);
+    text_ = figure ? figureText : (isRunning() ? phaseLabel() : idleLabel());
 
     const qint64 now = clock_.elapsed();
     auto current = std::find_if(entries_.begin(), entries_.end(), [](const Entry &e) { return e.incoming; });
@@ -200,7 +207,7 @@ void StartButton::rebuild()
         fade_->stop();
         fade_->start();
     }
-    setAccessibleName(figure ? text_ + QStringLiteral(" Mbps") : text_);
+    setAccessibleName(figure ? text_ + QLatin1Char(' ') + captionText() : text_);
     followRunning();
     update();
 }
@@ -304,8 +311,8 @@ void StartButton::paintEvent(QPaintEvent *)
         stackHeight = std::max(stackHeight, entry.fontSize);
     }
     const bool caption = showsCaption();
-    const TextLine captionText = captionLine();
-    const double captionHeight = caption ? captionText.ascent() + captionText.descent() : 0;
+    const TextLine unitLine = captionLine(captionText());
+    const double captionHeight = caption ? unitLine.ascent() + unitLine.descent() : 0;
     const double top = square.top() + (square.height() - stackHeight - captionHeight) / 2;
     const double middle = square.center().x();
     const double ratio = devicePixelRatioF();
@@ -325,7 +332,7 @@ void StartButton::paintEvent(QPaintEvent *)
     painter.setOpacity(1);
     if (caption) {
         painter.setPen(colors::mutedText);
-        captionText.draw(painter, middle - captionText.width() / 2, top + stackHeight + captionText.ascent());
+        unitLine.draw(painter, middle - unitLine.width() / 2, top + stackHeight + unitLine.ascent());
     }
 }
 

@@ -12,6 +12,10 @@
 
 class QVariantAnimation;
 
+// What the centre's live figure measures: a rate in Mbps, or a latency in
+// whole milliseconds.
+enum class GaugeUnit { mbps, ms };
+
 // The round control that starts and stops runs and doubles as their gauge:
 // the ring shows progress and a spinning sweep, the centre a word or the live
 // figure. The ring's burst and ripple rings reach past the gauge square, so
@@ -28,7 +32,9 @@ public:
     void setMode(TestMode mode);
     void setPhase(TestPhase phase);
     void setProgress(double progress);
-    void setValue(double value);
+    // The live figure and its unit; shown while a run is under way and the
+    // figure is above zero.
+    void setValue(double value, GaugeUnit unit = GaugeUnit::mbps);
     void setLanguage(AppLanguage language);
     // The side of the gauge square, in logical pixels.
     void setGaugeSize(double size);
@@ -39,6 +45,7 @@ public:
     TestPhase phase() const { return phase_; }
     double progress() const { return progress_; }
     double value() const { return value_; }
+    GaugeUnit unit() const { return unit_; }
     AppLanguage language() const { return language_; }
     double gaugeSize() const { return size_; }
     bool tapBurst() const { return tapBurst_; }
@@ -48,6 +55,8 @@ public:
     QString centreText() const { return text_; }
     double centreFontSize() const { return fontSize_; }
     bool showsCaption() const;
+    // The unit under the figure: "Mbps" or "ms".
+    QString captionText() const;
     bool hasTextShadow() const { return isRunning(); }
     // Texts on screen now with their opacities; two while a change fades.
     struct ShownText {
@@ -97,6 +106,7 @@ private:
     TestPhase phase_ = TestPhase::idle;
     double progress_ = 0;
     double value_ = 0;
+    GaugeUnit unit_ = GaugeUnit::mbps;
     AppLanguage language_ = AppLanguage::ar;
     double size_ = 190;
     bool tapBurst_ = false;

@@ -426,7 +426,10 @@ def scenario_speed_run(s, labels, shot_name):
     """A tap on the start button measures ping, download and upload and records the run."""
     before = len(s.history_lines())
     s.screen.click(s.start_button(labels["start"]))
-    s.wait_status(labels["measured"], SPEED_RUN_SECONDS)
+    # The line may still read "Measured" from the run before, turned into this
+    # language: this run has ended once its own history line is there.
+    wait_for("the run's history line", lambda: len(s.history_lines()) == before + 1, SPEED_RUN_SECONDS)
+    s.wait_status(labels["measured"], 10)
     texts = s.screen.texts()
     pills = [t for t in texts if t.startswith(("التحميل ", "الرفع ", "Download ", "Upload "))]
     s.check(len(pills) == 2, "expected the download and upload pills, found %r" % pills)
@@ -443,6 +446,8 @@ def scenario_english(s):
     s.check(s.settings_button_x() > 0.8, "in Arabic the settings button is not at the right end")
     s.switch_to_english()
     s.check(s.settings_button_x() < 0.2, "in English the settings button is not at the left end")
+    # The Arabic run's outcome now reads in English too.
+    s.wait_status(EN["measured"], 5)
     s.screen.wait_named(EN["start"], 5)
     s.screen.wait_named(EN["speed"], 5)
     network = s.screen.wait_text(lambda t: "203.0.113.7" in t, "the server bar", 5)

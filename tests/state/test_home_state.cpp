@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,7 @@ using Operation = std::function<void(HomeState &)>;
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(std::optional<FakeClient::Kind>)
 
 class TestHomeState : public QObject {
     Q_OBJECT
@@ -238,7 +240,7 @@ private Q_SLOTS:
         HomeStateTestAccess::setReading(f.state, SpeedReading(10.0, 50.0, 5.0, 1.0));
         HomeStateTestAccess::setProgress(f.state, 1.0);
         HomeStateTestAccess::setLiveMbps(f.state, 50.0);
-        HomeStateTestAccess::setStatus(f.state, "تم القياس");
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::measured));
         HomeStateTestAccess::setProfileResults(
             f.state, {ProfileResult(modeInfo(TestMode::gaming).targets()[0], 40.0, 2.0)});
         f.state.selectMode(mode);
@@ -268,7 +270,7 @@ private Q_SLOTS:
         HomeStateTestAccess::setReading(f.state, SpeedReading(10.0, 50.0, std::nullopt, 1.0));
         HomeStateTestAccess::setProgress(f.state, 0.4);
         HomeStateTestAccess::setLiveMbps(f.state, 50.0);
-        HomeStateTestAccess::setStatus(f.state, "قياس سرعة التحميل");
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::measuringDownload));
         f.state.selectMode(TestMode::gaming);
         QCOMPARE(f.state.mode(), TestMode::speed);
         QCOMPARE(f.state.phase(), phase);
@@ -314,8 +316,9 @@ private Q_SLOTS:
         QCOMPARE(f.state.status(), QString("فحص أفضل مسار للألعاب"));
     }
 
-    // Outside `idle` the line keeps the language it was set in.
-    void languageAndServerKeepALineSetByARun_data()
+    // Outside `idle` a server change leaves the line as it is, and a language
+    // change shows the same line in the new language.
+    void aLineSetByARunFollowsTheLanguageOnly_data()
     {
         QTest::addColumn<TestPhase>("phase");
         QTest::newRow("ping") << TestPhase::ping;
@@ -325,19 +328,76 @@ private Q_SLOTS:
         QTest::newRow("failed") << TestPhase::failed;
     }
 
-    void languageAndServerKeepALineSetByARun()
+    void aLineSetByARunFollowsTheLanguageOnly()
     {
         QFETCH(TestPhase, phase);
         Fixture f;
         f.state.selectMode(TestMode::gaming);
         HomeStateTestAccess::setPhase(f.state, phase);
-        HomeStateTestAccess::setStatus(f.state, "تعذر فحص الألعاب حالياً");
-        f.state.setLanguage(AppLanguage::en);
-        QCOMPARE(f.state.language(), AppLanguage::en);
-        QCOMPARE(f.state.status(), QString("تعذر فحص الألعاب حالياً"));
+        HomeStateTestAccess::setStatus(f.state, StatusLine::unableToTest(TestMode::gaming));
         f.state.setServer(SpeedServer::google);
         QCOMPARE(f.state.server(), SpeedServer::google);
         QCOMPARE(f.state.status(), QString("تعذر فحص الألعاب حالياً"));
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.language(), AppLanguage::en);
+        QCOMPARE(f.state.status(), QString("Unable to test Gaming now"));
+        f.state.setServer(SpeedServer::vyn);
+        QCOMPARE(f.state.status(), QString("Unable to test Gaming now"));
+    }
+
+    // The line a run ends with reads in whichever language is chosen after it.
+    void theEndOfARunFollowsTheLanguage_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::addColumn<std::optional<FakeClient::Kind>>("failing");
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<QString>("arabic");
+        QTest::addColumn<QString>("english");
+        const std::optional<FakeClient::Kind> none;
+        const QString fastest = modeInfo(TestMode::streaming).targets()[1].name();
+        QTest::newRow("measured") << TestMode::speed << none << TestPhase::complete << QString("تم القياس")
+                                  << QString("Measured");
+        QTest::newRow("measured without upload")
+            << TestMode::speed << std::optional(FakeClient::Kind::upload) << TestPhase::complete
+            << QString("تم القياس، الرفع غير متاح في هذه المعاينة")
+            << QString("Measured. Upload is unavailable in this preview");
+        QTest::newRow("unable to measure")
+            << TestMode::speed << std::optional(FakeClient::Kind::download) << TestPhase::failed
+            << QString("تعذر القياس. تحقق من الاتصال") << QString("Unable to measure. Check the connection");
+        QTest::newRow("best route") << TestMode::streaming << none << TestPhase::complete
+                                    << QString("أفضل خيار: %1 (7 ms)").arg(fastest)
+                                    << QString("Best route: %1 (7 ms)").arg(fastest);
+        QTest::newRow("unable to test") << TestMode::network << std::optional(FakeClient::Kind::probe)
+                                        << TestPhase::failed << QString("تعذر فحص الشبكة حالياً")
+                                        << QString("Unable to test Network now");
+    }
+
+    void theEndOfARunFollowsTheLanguage()
+    {
+        QFETCH(TestMode, mode);
+        QFETCH(std::optional<FakeClient::Kind>, failing);
+        QFETCH(TestPhase, phase);
+        QFETCH(QString, arabic);
+        QFETCH(QString, english);
+        Fixture f;
+        const QUrl fastest = modeInfo(TestMode::streaming).targets()[1].uri();
+        f.client.responder = [failing, fastest](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(5);
+            reply.latencyMs = request.uri == fastest ? 7.0 : 40.0;
+            if (failing && request.kind == *failing)
+                reply.failStatus = 503;
+            return reply;
+        };
+        f.state.selectMode(mode);
+        const auto outcome = settle(f.state.runTest());
+        QVERIFY(outcome.finished && !outcome.error);
+        QCOMPARE(f.state.phase(), phase);
+        QCOMPARE(f.state.status(), arabic);
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.status(), english);
+        f.state.setLanguage(AppLanguage::ar);
+        QCOMPARE(f.state.status(), arabic);
     }
 
     // After a stop the phase is idle again: the next server or language
@@ -354,12 +414,12 @@ private Q_SLOTS:
         QFETCH(Operation, operation);
         Fixture f;
         f.state.setLanguage(AppLanguage::en);
-        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::testStopped));
         operation(f.state);
         QCOMPARE(f.state.status(), QString());
 
         f.state.selectMode(TestMode::network);
-        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::testStopped));
         operation(f.state);
         QCOMPARE(f.state.status(), QString("Testing Network routes"));
     }
@@ -393,10 +453,10 @@ private Q_SLOTS:
         QFETCH(Operation, check);
         Fixture f;
         // An idle line that setServer or setLanguage would recompute to "".
-        HomeStateTestAccess::setStatus(f.state, "Test stopped");
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::testStopped));
         operation(f.state);
         check(f.state);
-        QCOMPARE(f.state.status(), QString("Test stopped"));
+        QCOMPARE(f.state.status(), QString("تم إيقاف الاختبار"));
         QCOMPARE(f.state.mode(), TestMode::speed);
         QCOMPARE(f.state.language(), AppLanguage::ar);
     }

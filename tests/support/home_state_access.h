@@ -6,7 +6,7 @@
 // can be tried in every phase.
 struct HomeStateTestAccess {
     static void setPhase(HomeState &state, TestPhase phase) { state.phase_ = phase; }
-    static void setStatus(HomeState &state, const QString &status) { state.status_ = status; }
+    static void setStatus(HomeState &state, const StatusLine &status) { state.statusLine_ = status; }
     static void setCancelRequested(HomeState &state, bool value) { state.cancelRequested_ = value; }
     static void setReading(HomeState &state, const SpeedReading &reading) { state.reading_ = reading; }
     static void setProgress(HomeState &state, double progress) { state.progress_ = progress; }

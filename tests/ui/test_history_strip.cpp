@@ -1,9 +1,13 @@
+#include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "profiles/history.h"
+#include "profiles/mode_catalogue.h"
 #include "support/support.h"
 #include "ui/history_strip.h"
 #include "view_probe.h"
 
 #include <QAccessible>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -17,6 +21,42 @@ QList<TestHistoryEntry> entries(int count)
         list.append(TestHistoryEntry(90 - i, QString("Speed"), QString("%1.0 ↓ / 12.0 ↑ Mbps").arg(50 + i)));
     }
     return list;
+}
+
+// Where each word and figure of `text` stands on a line laid out in
+// `direction`, as the strip lays its rows out, measured from the line's
+// leftmost start: two lines that read alike give the same list.
+QList<double> wordStarts(const QString &text, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, appFont(10, 800));
+    QTextOption option(Qt::AlignAbsolute | Qt::AlignLeft);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    // Each word is found by a cursor inside it: at a word's edge, where runs
+    // of two directions meet, a cursor may stand on either side.
+    const auto inWord = [&](int i) { return text[i].isLetterOrNumber() || text[i] == QLatin1Char('.'); };
+    QList<double> starts;
+    for (int i = 0; i < text.size();) {
+        if (!inWord(i)) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < text.size() && inWord(end))
+            ++end;
+        if (end - i >= 2)
+            starts.append(line.cursorToX(i + (end - i) / 2));
+        i = end;
+    }
+    const double left = *std::min_element(starts.begin(), starts.end());
+    for (double &x : starts)
+        x -= left;
+    return starts;
 }
 
 bool isCyan(const QColor &c)
@@ -35,6 +75,42 @@ class TestHistoryStrip : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { ensureAppFonts(); }
+
+    // An entry reads the same under both languages: shown under the other
+    // one, its figures, arrows and title keep the order of the language it
+    // was made in.
+    void entriesKeepTheirOrderUnderEitherLanguage_data()
+    {
+        QTest::addColumn<TestHistoryEntry>("entry");
+        const SpeedReading both(18.0, 597.9, 1851.6, 2.0);
+        const SpeedReading noUpload(18.0, 64.2, std::nullopt, 2.0);
+        const QList<ProfileResult> gaming{ProfileResult(modeInfo(TestMode::gaming).targets()[0], 23.0, 2.0),
+                                          ProfileResult(modeInfo(TestMode::gaming).targets()[1], 13.0, 1.0)};
+        for (AppLanguage language : {AppLanguage::ar, AppLanguage::en}) {
+            const char *made = language == AppLanguage::ar ? "made in Arabic" : "made in English";
+            QTest::addRow("speed, %s", made) << makeHistoryEntry(TestMode::speed, language, both, {});
+            QTest::addRow("speed without upload, %s", made)
+                << makeHistoryEntry(TestMode::speed, language, noUpload, {});
+            QTest::addRow("gaming, %s", made) << makeHistoryEntry(TestMode::gaming, language, emptyReading, gaming);
+        }
+    }
+
+    void entriesKeepTheirOrderUnderEitherLanguage()
+    {
+        QFETCH(TestHistoryEntry, entry);
+        const QString drawn = HistoryStrip::drawnRowText(entry);
+        QCOMPARE(drawn.trimmed().remove(QChar(0x2068)).remove(QChar(0x2069)), HistoryStrip::rowText(entry));
+        const QList<double> underEnglish = wordStarts(drawn, Qt::LeftToRight);
+        const QList<double> underArabic = wordStarts(drawn, Qt::RightToLeft);
+        QCOMPARE(underEnglish.size(), underArabic.size());
+        for (qsizetype i = 0; i < underEnglish.size(); ++i) {
+            QVERIFY2(std::abs(underEnglish[i] - underArabic[i]) < 0.5,
+                     qPrintable(QString("word %1 starts at %2 under English, %3 under Arabic")
+                                    .arg(i)
+                                    .arg(underEnglish[i])
+                                    .arg(underArabic[i])));
+        }
+    }
 
     void showsTheThreeNewest_data()
     {
@@ -195,17 +271,23 @@ private Q_SLOTS:
     void longSummaryIsCut_data()
     {
         QTest::addColumn<AppLanguage>("language");
-        QTest::newRow("arabic") << AppLanguage::ar;
-        QTest::newRow("english") << AppLanguage::en;
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Qt::Edge>("cutEdge");
+        QTest::newRow("arabic") << AppLanguage::ar << QString("الألعاب") << Qt::LeftEdge;
+        QTest::newRow("english") << AppLanguage::en << QString("Gaming") << Qt::RightEdge;
+        QTest::newRow("english entry, arabic screen") << AppLanguage::ar << QString("Gaming") << Qt::RightEdge;
+        QTest::newRow("arabic entry, english screen") << AppLanguage::en << QString("الألعاب") << Qt::LeftEdge;
     }
 
     void longSummaryIsCut()
     {
         QFETCH(AppLanguage, language);
+        QFETCH(QString, title);
+        QFETCH(Qt::Edge, cutEdge);
         HistoryStrip strip;
         strip.setLanguage(language);
         const QString summary = QString("Valorant Riot route ").repeated(12);
-        strip.setEntries({TestHistoryEntry(100, "Gaming", summary), TestHistoryEntry(5, "Speed", "1.0 ↓ / 1.0 ↑ Mbps")});
+        strip.setEntries({TestHistoryEntry(100, title, summary), TestHistoryEntry(5, title, "1.0 ↓ / 1.0 ↑ Mbps")});
         const int shortHeight = strip.sizeHint().height();
         probe::place(strip, 260, shortHeight);
         const QImage image = probe::render(strip);
@@ -217,13 +299,11 @@ private Q_SLOTS:
         QVERIFY(text.left() >= 10 + 32 && text.right() <= 260 - 10);
         QVERIFY(text.width() > 260 - 20 - 32 - 12);
         QVERIFY(text.height() < 16);
-        // Cut with an ellipsis at the end of the line: the right end in
-        // English, the left end in Arabic.
-        QVERIFY(probe::endsInEllipsis(image, row.adjusted(1, 0, 0, 0), stripFill,
-                                      language == AppLanguage::ar ? Qt::LeftEdge : Qt::RightEdge));
+        // Cut with an ellipsis at the end of the entry's own text: the right
+        // end of one made in English, the left end of one made in Arabic.
+        QVERIFY(probe::endsInEllipsis(image, row.adjusted(1, 0, 0, 0), stripFill, cutEdge));
         // A short line is not.
-        QVERIFY(!probe::endsInEllipsis(image, strip.rowTextRect(1).toAlignedRect(), stripFill,
-                                       language == AppLanguage::ar ? Qt::LeftEdge : Qt::RightEdge));
+        QVERIFY(!probe::endsInEllipsis(image, strip.rowTextRect(1).toAlignedRect(), stripFill, cutEdge));
         // The score keeps its place at the left.
         const QRect score = probe::extent(image, QRect(0, row.top(), 260, row.height()), isCyan);
         QVERIFY(score.left() >= 10 && score.right() < 10 + 32);

@@ -320,7 +320,7 @@ private Q_SLOTS:
         QVERIFY(row.iconView()->geometry().left() > row.textBlock()->geometry().right());
         QVERIFY(row.textBlock()->geometry().left() > row.toggle()->geometry().right());
         QCOMPARE(row.toggle()->accessibleName(), QString("Show proxy check"));
-        QCOMPARE(row.textBlock()->titleLabel()->textDirection(), Qt::RightToLeft);
+        QCOMPARE(row.textBlock()->titleLabel()->textDirection(), Qt::LayoutDirectionAuto);
         QCOMPARE(row.textBlock()->titleLabel()->alignment(), Qt::Alignment(Qt::AlignRight));
         QVERIFY(row.toggle()->focusPolicy() & Qt::TabFocus);
     }

@@ -14,10 +14,12 @@
 #include "ui/theme_setting.h"
 
 #include <QPushButton>
+#include <QTextLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -339,6 +341,88 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(sheet->toggled.has_value());
         QCOMPARE(sheet->belowClicks, 0);
+    }
+
+    // Every row's title and subtitle reads in its own language's order, and
+    // a title breaks only between words (or is cut short), also in the
+    // smallest window.
+    void rowTextsReadInTheirOwnOrder_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("300 x 400, English") << QSize(300, 400) << AppLanguage::en;
+        QTest::newRow("300 x 400, Arabic") << QSize(300, 400) << AppLanguage::ar;
+        QTest::newRow("560 x 900, English") << QSize(560, 900) << AppLanguage::en;
+        QTest::newRow("560 x 900, Arabic") << QSize(560, 900) << AppLanguage::ar;
+    }
+
+    void rowTextsReadInTheirOwnOrder()
+    {
+        QFETCH(QSize, size);
+        QFETCH(AppLanguage, language);
+        open(size);
+        sheet->overlay->setLanguage(language);
+        QCoreApplication::processEvents();
+        QList<SettingsTextBlock *> blocks;
+        for (QWidget *child : sheet->overlay->findChildren<QWidget *>()) {
+            if (auto *block = dynamic_cast<SettingsTextBlock *>(child))
+                blocks.append(block);
+        }
+        QVERIFY(blocks.size() >= 8);
+        for (SettingsTextBlock *block : blocks) {
+            for (PlainTextLabel *label : {block->titleLabel(), block->subtitleLabel()}) {
+                const QString text = label->text();
+                if (text.isEmpty())
+                    continue;
+                const bool arabic = text.isRightToLeft();
+                QCOMPARE(arabic, language == AppLanguage::ar);
+                Qt::LayoutDirection direction = label->textDirection();
+                if (direction == Qt::LayoutDirectionAuto)
+                    direction = arabic ? Qt::RightToLeft : Qt::LeftToRight;
+                const QStringList words = text.split(QLatin1Char(' '));
+                const QStringList lines = label->displayedLines();
+                QVERIFY2(!lines.isEmpty(), qPrintable(text));
+                for (const QString &line : lines) {
+                    QTextLayout layout(line, label->font());
+                    QTextOption option;
+                    option.setTextDirection(direction);
+                    option.setWrapMode(QTextOption::NoWrap);
+                    layout.setTextOption(option);
+                    layout.beginLayout();
+                    QTextLine laid = layout.createLine();
+                    laid.setLineWidth(4000);
+                    layout.endLayout();
+                    // The line starts at its language's leading edge: an
+                    // English one reads on to the right, character by character.
+                    const double first = laid.cursorToX(0);
+                    for (int i = 1; i <= line.size(); ++i) {
+                        const double x = laid.cursorToX(i);
+                        QVERIFY2(arabic ? x < first + 0.5 : x > first - 0.5,
+                                 qPrintable(QString("%1: character %2 before the line's start").arg(line).arg(i)));
+                        if (!arabic) {
+                            QVERIFY2(x >= laid.cursorToX(i - 1) - 0.5,
+                                     qPrintable(QString("%1: character %2 out of order").arg(line).arg(i)));
+                        }
+                    }
+                    if (label != block->titleLabel())
+                        continue;
+                    QStringList parts = line.split(QLatin1Char(' '));
+                    const bool cut = line.endsWith(QChar(0x2026));
+                    for (qsizetype i = 0; i < parts.size(); ++i) {
+                        const bool last = i == parts.size() - 1;
+                        if (last && cut) {
+                            const QString start = parts[i].chopped(1);
+                            QVERIFY2(std::any_of(words.begin(), words.end(),
+                                                 [&](const QString &w) { return w.startsWith(start); }),
+                                     qPrintable(line));
+                        } else {
+                            QVERIFY2(words.contains(parts[i]),
+                                     qPrintable(QString("%1: a title broken inside a word (%2)").arg(text, line)));
+                        }
+                    }
+                }
+            }
+        }
     }
 
     void englishTurnsEveryTextAndTheHeader()

@@ -1,3 +1,4 @@
+#include "profiles/mode_catalogue.h"
 #include "state/home_state.h"
 #include "support/fake_client.h"
 #include "support/support.h"
@@ -139,6 +140,51 @@ private Q_SLOTS:
         screen.settle();
         QVERIFY(screen.home->historyStrip()->isVisible());
         QCOMPARE(screen.state().history().size(), 1);
+    }
+
+    // A profile run's centre shows the mean latency of the service probed
+    // last, in ms; its figure is never read as a speed.
+    void profileRunShowsTheLastLatency_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::newRow("gaming") << TestMode::gaming;
+        QTest::newRow("streaming") << TestMode::streaming;
+        QTest::newRow("network") << TestMode::network;
+    }
+
+    void profileRunShowsTheLastLatency()
+    {
+        QFETCH(TestMode, mode);
+        Screen screen(QSize(480, 860));
+        const QList<ProfileTarget> targets = modeInfo(mode).targets();
+        // The n-th service answers in 11 + n ms.
+        screen.client.responder = [targets](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(2);
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                if (targets[i].uri() == request.uri)
+                    reply.latencyMs = 11.0 + double(i);
+            }
+            return reply;
+        };
+        screen.state().selectMode(mode);
+        screen.settle();
+        StartButton *button = screen.home->startButton();
+        // Read after the screen has rebuilt from each change.
+        QStringList shown;
+        QObject::connect(&screen.state(), &HomeState::changed, button, [&] {
+            if (button->showsCaption() && (shown.isEmpty() || shown.last() != button->accessibleName()))
+                shown.append(button->accessibleName());
+        });
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        QTRY_COMPARE(screen.state().phase(), TestPhase::complete);
+        // The last service's result ends the run in the same turn, so the
+        // screen next shows the finished run instead.
+        QStringList expected;
+        for (qsizetype i = 0; i + 1 < targets.size(); ++i)
+            expected.append(QString::number(11 + i) + " ms");
+        QCOMPARE(shown, expected);
+        QCOMPARE(button->centreText(), QString("افحص"));
     }
 
     void modeTabsFollowTheState()
