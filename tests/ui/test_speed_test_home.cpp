@@ -184,7 +184,8 @@ private Q_SLOTS:
         for (qsizetype i = 0; i + 1 < targets.size(); ++i)
             expected.append(QString::number(11 + i) + " ms");
         QCOMPARE(shown, expected);
-        QCOMPARE(button->centreText(), QString("افحص"));
+        // The phase changes before the screen rebuilds from it.
+        QTRY_COMPARE(button->centreText(), QString("افحص"));
     }
 
     void modeTabsFollowTheState()
