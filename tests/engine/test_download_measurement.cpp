@@ -2,6 +2,7 @@
 
 #include "support/fake_client.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -241,5 +242,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDownloadMeasurement)
+VYN_TEST_GUILESS_MAIN(TestDownloadMeasurement)
 #include "test_download_measurement.moc"

@@ -2,6 +2,7 @@
 #include "model/endpoints.h"
 #include "support/scripted_server.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -215,5 +216,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIdentityLookup)
+VYN_TEST_GUILESS_MAIN(TestIdentityLookup)
 #include "test_identity_lookup.moc"

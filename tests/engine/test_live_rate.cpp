@@ -1,4 +1,5 @@
 #include "engine/live_rate.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -78,5 +79,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLiveRate)
+VYN_TEST_GUILESS_MAIN(TestLiveRate)
 #include "test_live_rate.moc"

@@ -4,6 +4,7 @@
 #include "support/home_state_access.h"
 #include "support/scripted_server.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -173,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMeasurementsHttp)
+VYN_TEST_GUILESS_MAIN(TestMeasurementsHttp)
 #include "test_measurements_http.moc"

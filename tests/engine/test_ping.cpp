@@ -2,6 +2,7 @@
 
 #include "support/fake_client.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPing)
+VYN_TEST_GUILESS_MAIN(TestPing)
 #include "test_ping.moc"

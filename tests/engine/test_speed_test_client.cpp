@@ -2,6 +2,7 @@
 #include "engine/speed_test_client_io.h"
 #include "support/scripted_server.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -630,5 +631,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpeedTestClient)
+VYN_TEST_GUILESS_MAIN(TestSpeedTestClient)
 #include "test_speed_test_client.moc"

@@ -1,4 +1,5 @@
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -60,5 +61,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTaskOutcome)
+VYN_TEST_GUILESS_MAIN(TestTaskOutcome)
 #include "test_task_outcome.moc"

@@ -2,6 +2,7 @@
 
 #include "support/fake_client.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -211,5 +212,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUploadMeasurement)
+VYN_TEST_GUILESS_MAIN(TestUploadMeasurement)
 #include "test_upload_measurement.moc"

@@ -1,4 +1,5 @@
 #include "identity/identity_parsing.h"
+#include "support/test_registry.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -277,5 +278,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIdentityParsing)
+VYN_TEST_GUILESS_MAIN(TestIdentityParsing)
 #include "test_identity_parsing.moc"

@@ -2,6 +2,7 @@
 #include "model/endpoints.h"
 #include "support/refserver.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClientRefServer)
+VYN_TEST_GUILESS_MAIN(TestClientRefServer)
 #include "test_client_refserver.moc"

@@ -2,6 +2,7 @@
 #include "state/home_state.h"
 #include "support/refserver.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 #include "ui/speed_test_app.h"
 #include "ui/speed_test_home.h"
 #include "ui/start_button.h"
@@ -163,5 +164,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEndurance)
+VYN_TEST_MAIN(TestEndurance)
 #include "test_endurance.moc"

@@ -4,6 +4,7 @@
 #include "support/refserver.h"
 #include "support/scripted_server.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -351,5 +352,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaultMatrix)
+VYN_TEST_GUILESS_MAIN(TestFaultMatrix)
 #include "test_fault_matrix.moc"

@@ -4,6 +4,7 @@
 #include "support/recording_client.h"
 #include "support/refserver.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -304,5 +305,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRuns)
+VYN_TEST_GUILESS_MAIN(TestRuns)
 #include "test_runs.moc"

@@ -1,4 +1,5 @@
 #include "model/number_text.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -62,5 +63,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNumberText)
+VYN_TEST_GUILESS_MAIN(TestNumberText)
 #include "test_number_text.moc"

@@ -1,4 +1,5 @@
 #include "model/records.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -83,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecords)
+VYN_TEST_GUILESS_MAIN(TestRecords)
 #include "test_records.moc"

@@ -1,4 +1,5 @@
 #include "paint/app_fonts.h"
+#include "support/test_registry.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -77,5 +78,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppFonts)
+VYN_TEST_MAIN(TestAppFonts)
 #include "test_app_fonts.moc"

@@ -1,6 +1,7 @@
 #include "paint/background_painter.h"
 
 #include "paint_test_util.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -313,5 +314,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBackgroundPainter)
+VYN_TEST_GUILESS_MAIN(TestBackgroundPainter)
 #include "test_background_painter.moc"

@@ -6,6 +6,7 @@
 
 #include "paint_test_util.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -209,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBrandMarks)
+VYN_TEST_MAIN(TestBrandMarks)
 #include "test_brand_marks.moc"

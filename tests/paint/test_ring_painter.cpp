@@ -1,6 +1,7 @@
 #include "paint/ring_painter.h"
 
 #include "paint_test_util.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -274,7 +275,8 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
+namespace {
+int runDirectAndThroughCache(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     TestRingPainter test;
@@ -283,4 +285,7 @@ int main(int argc, char **argv)
     const int cached = QTest::qExec(&test, argc, argv);
     return direct + cached;
 }
+} // namespace
+
+VYN_TEST_ENTRY_POINT(runDirectAndThroughCache)
 #include "test_ring_painter.moc"

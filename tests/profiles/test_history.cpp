@@ -1,6 +1,7 @@
 #include "profiles/history.h"
 
 #include "profiles/mode_catalogue.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHistory)
+VYN_TEST_GUILESS_MAIN(TestHistory)
 #include "test_history.moc"

@@ -1,4 +1,5 @@
 #include "profiles/mode_catalogue.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -86,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModeCatalogue)
+VYN_TEST_GUILESS_MAIN(TestModeCatalogue)
 #include "test_mode_catalogue.moc"

@@ -1,4 +1,5 @@
 #include "profiles/scoring.h"
+#include "support/test_registry.h"
 
 #include <QtTest>
 
@@ -119,5 +120,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScoring)
+VYN_TEST_GUILESS_MAIN(TestScoring)
 #include "test_scoring.moc"

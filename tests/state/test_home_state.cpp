@@ -4,6 +4,7 @@
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -548,5 +549,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeState)
+VYN_TEST_GUILESS_MAIN(TestHomeState)
 #include "test_home_state.moc"

@@ -3,6 +3,7 @@
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
 #include "support/task_outcome.h"
+#include "support/test_registry.h"
 
 #include <QUrlQuery>
 #include <QtTest>
@@ -293,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHomeStateMeasurements)
+VYN_TEST_GUILESS_MAIN(TestHomeStateMeasurements)
 #include "test_home_state_measurements.moc"

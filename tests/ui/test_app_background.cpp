@@ -1,4 +1,5 @@
 #include "ui/app_background.h"
+#include "support/test_registry.h"
 
 
 #include <QApplication>
@@ -118,5 +119,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAppBackground)
+VYN_TEST_MAIN(TestAppBackground)
 #include "test_app_background.moc"

@@ -1,4 +1,5 @@
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/bottom_status.h"
 #include "ui/plain_text_label.h"
 #include "ui/small_spinner.h"
@@ -126,5 +127,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBottomStatus)
+VYN_TEST_MAIN(TestBottomStatus)
 #include "test_bottom_status.moc"

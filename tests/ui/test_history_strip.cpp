@@ -3,6 +3,7 @@
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/history_strip.h"
 #include "view_probe.h"
 
@@ -313,5 +314,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestHistoryStrip)
+VYN_TEST_MAIN(TestHistoryStrip)
 #include "test_history_strip.moc"

@@ -1,4 +1,5 @@
 #include "ui/layer_cache_effect.h"
+#include "support/test_registry.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -168,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLayerCacheEffect)
+VYN_TEST_MAIN(TestLayerCacheEffect)
 #include "test_layer_cache_effect.moc"

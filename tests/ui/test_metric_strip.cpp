@@ -2,6 +2,7 @@
 #include "paint/colors.h"
 #include "paint/text_paint.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/metric_pill.h"
 #include "ui/metric_strip.h"
 #include "ui/ping_summary_pill.h"
@@ -285,5 +286,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMetricStrip)
+VYN_TEST_MAIN(TestMetricStrip)
 #include "test_metric_strip.moc"

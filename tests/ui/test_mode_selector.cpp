@@ -1,5 +1,6 @@
 #include "paint/colors.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/mode_selector.h"
 #include "view_probe.h"
 
@@ -273,5 +274,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestModeSelector)
+VYN_TEST_MAIN(TestModeSelector)
 #include "test_mode_selector.moc"

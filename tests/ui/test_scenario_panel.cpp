@@ -1,6 +1,7 @@
 #include "paint/colors.h"
 #include "profiles/mode_catalogue.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/metric_pill.h"
 #include "ui/metric_strip.h"
 #include "ui/scenario_panel.h"
@@ -205,5 +206,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScenarioPanel)
+VYN_TEST_MAIN(TestScenarioPanel)
 #include "test_scenario_panel.moc"

@@ -1,5 +1,6 @@
 #include "model/records.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/footer_network_text.h"
 #include "ui/footer_status_dot.h"
 #include "ui/plain_text_label.h"
@@ -307,5 +308,5 @@ QString TestServerBar::modeLabelFor(TestMode mode, AppLanguage language)
     return modeLabel(mode, language);
 }
 
-QTEST_MAIN(TestServerBar)
+VYN_TEST_MAIN(TestServerBar)
 #include "test_server_bar.moc"

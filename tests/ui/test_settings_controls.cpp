@@ -1,4 +1,5 @@
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/about_app_card.h"
 #include "ui/inline_option_setting.h"
 #include "ui/language_chip.h"
@@ -380,5 +381,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestSettingsControls)
+VYN_TEST_MAIN(TestSettingsControls)
 #include "test_settings_controls.moc"

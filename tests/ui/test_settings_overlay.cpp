@@ -1,4 +1,5 @@
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/about_app_card.h"
 #include "ui/language_chip.h"
 #include "ui/language_setting.h"
@@ -455,5 +456,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSettingsOverlay)
+VYN_TEST_MAIN(TestSettingsOverlay)
 #include "test_settings_overlay.moc"

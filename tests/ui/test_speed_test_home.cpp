@@ -2,6 +2,7 @@
 #include "state/home_state.h"
 #include "support/fake_client.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/history_strip.h"
 #include "ui/home_layout.h"
 #include "ui/mode_selector.h"
@@ -238,5 +239,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSpeedTestHome)
+VYN_TEST_MAIN(TestSpeedTestHome)
 #include "test_speed_test_home.moc"

@@ -2,6 +2,7 @@
 
 #include "../paint/paint_test_util.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -364,5 +365,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStartButton)
+VYN_TEST_MAIN(TestStartButton)
 #include "test_start_button.moc"

@@ -1,6 +1,7 @@
 #include "paint/colors.h"
 #include "profiles/mode_catalogue.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/target_card.h"
 #include "view_probe.h"
 
@@ -136,5 +137,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTargetCard)
+VYN_TEST_MAIN(TestTargetCard)
 #include "test_target_card.moc"
