@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "engine/speed_test_client.h"
 #include "model/records.h"
+#include "state/announcement.h"
 #include "state/status_line.h"
 
 #include <QFuture>
@@ -62,6 +63,11 @@ public:
     const NetworkIdentity &identity() const { return identity_; }
     const QList<ProfileResult> &profileResults() const { return profileResults_; }
     const QList<TestHistoryEntry> &history() const { return history_; }
+    // The latest step of a run a screen reader is told about, and how many
+    // there have been since the start: a view tells each new one once, and a
+    // step overtaken by the next before the screen rebuilt is not told at all.
+    const Announcement &announcement() const { return announcement_; }
+    std::uint64_t announcements() const { return announcements_; }
 
     // The text of the current language: `arabic` when it is Arabic.
     QString t(const QString &arabic, const QString &english) const;
@@ -151,6 +157,8 @@ private:
     // One publish of a transfer: the progress and, when a window closed, the
     // gauge smoothed towards that window's rate.
     void publishTransfer(double progress, std::optional<double> windowMbps);
+    // Part of a state change: tells the screen reader about this step.
+    void announce(const Announcement &announcement);
 
     std::unique_ptr<SpeedTestClient> client_;
     TestMode mode_ = TestMode::speed;
@@ -174,6 +182,8 @@ private:
     NetworkIdentity identity_ = offlineIdentity;
     QList<ProfileResult> profileResults_;
     QList<TestHistoryEntry> history_;
+    Announcement announcement_;
+    std::uint64_t announcements_ = 0;
 
     // The identity lookup under way, if any: the address it asks and what
     // a refresh that joins it waits for.

@@ -36,6 +36,12 @@ void HomeState::triggerTapBurst()
     QTimer::singleShot(tapBurstMs, this, [this] { change([&] { tapBurst_ = false; }); });
 }
 
+void HomeState::announce(const Announcement &announcement)
+{
+    announcement_ = announcement;
+    ++announcements_;
+}
+
 void HomeState::endStopped()
 {
     change([&] {
@@ -43,6 +49,7 @@ void HomeState::endStopped()
         statusLine_ = StatusLine(StatusLine::Kind::testStopped);
         progress_ = 0.0;
         liveMbps_ = 0.0;
+        announce(Announcement(statusLine_));
     });
 }
 
@@ -53,6 +60,7 @@ void HomeState::endFailed(const StatusLine &status)
         statusLine_ = status;
         progress_ = 0.0;
         liveMbps_ = 0.0;
+        announce(Announcement(statusLine_));
     });
 }
 
@@ -149,6 +157,7 @@ QCoro::Task<> HomeState::runTest()
             statusLine_ = StatusLine(StatusLine::Kind::measuringDownload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
+            announce(Announcement(statusLine_));
         });
 
         downloadMbps = co_await measureDownload();
@@ -162,6 +171,7 @@ QCoro::Task<> HomeState::runTest()
             statusLine_ = StatusLine(StatusLine::Kind::measuringUpload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
+            announce(Announcement(statusLine_));
         });
 
         uploadMbps = co_await measureUploadSafely();
@@ -189,6 +199,7 @@ QCoro::Task<> HomeState::runTest()
         progress_ = 1.0;
         liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
         history_ = withNewestEntry(historyEntry(final, {}), history_);
+        announce(Announcement(statusLine_, final));
     });
 }
 
@@ -232,6 +243,7 @@ QCoro::Task<> HomeState::runProfileTest()
             progress_ = 1.0;
             liveMbps_ = 0.0;
             history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
+            announce(Announcement(statusLine_));
         });
     } catch (const CancelledTest &) {
         if (self) {

@@ -2,14 +2,18 @@
 
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "ui/accessible_roles.h"
 #include "ui/plain_text_label.h"
+#include "ui/run_announcer.h"
 #include "ui/small_spinner.h"
 
 #include <QHBoxLayout>
 
 BottomStatus::BottomStatus(QWidget *parent)
-    : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new PlainTextLabel(this))
+    : QWidget(parent), spinner_(new SmallSpinner(this)), label_(new PlainTextLabel(this)),
+      announcer_(new RunAnnouncer(this))
 {
+    installAccessibleRoles();
     // The row follows the screen's right-to-left direction in both languages,
     // so the spinner stands at the right of the text.
     setLayoutDirection(Qt::RightToLeft);
@@ -48,6 +52,19 @@ void BottomStatus::setRunning(bool running)
     }
     running_ = running;
     refresh();
+}
+
+void BottomStatus::setAnnouncement(std::uint64_t count, const QString &text)
+{
+    announcer_->announce(count, text);
+}
+
+void BottomStatus::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Outside the layout: the announcer covers the status area, so a screen
+    // reader that shows where it is points at the line.
+    announcer_->setGeometry(rect());
 }
 
 QSize BottomStatus::sizeHint() const

@@ -183,6 +183,7 @@ void SpeedTestHome::rebuild()
 
     status_->setStatus(s.status());
     status_->setRunning(running);
+    status_->setAnnouncement(s.announcements(), s.announcement().in(s.language()));
 
     serverBar_->setIdentity(s.identity());
     serverBar_->setIdentityLoading(s.identityLoading());

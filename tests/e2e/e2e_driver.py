@@ -16,8 +16,12 @@ ends with the driver, whatever happens to it.
 The app is driven with xdotool and read through its accessibility tree
 (texts, positions) and ImageMagick screenshots (pixels); every screenshot
 is kept in ARTIFACTS. --docs DIR copies the two README screenshots there.
+What a screen reader would speak on its own during the runs is heard by a
+second process, an AT-SPI event listener like Orca's (e2e_driver.py --listen).
 """
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -320,6 +324,75 @@ class Screen:
         click_at(x + w // 2, y + h // 2)
 
 
+def listen(pid, path):
+    """The listener process: records the notifications of app `pid` as they appear.
+
+    Orca speaks, without being asked, a notification that appears (the
+    object:state-changed:showing event of an object with the notification
+    role); a name change it speaks only for the object that has the focus.
+    So this hears what Orca would read out during a run, one JSON line each.
+    """
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+
+    out = open(path, "w", buffering=1)
+
+    def heard(event):
+        try:
+            source = event.source
+            if not event.detail1 or source.get_process_id() != pid:
+                return
+            source.clear_cache()
+            if source.get_role() != Atspi.Role.NOTIFICATION:
+                return
+            parent = source.get_parent()
+            out.write(json.dumps({"text": source.get_name() or "",
+                                  "parent": parent.get_role_name() if parent else ""}) + "\n")
+        except Exception as error:  # the app's objects may go away meanwhile
+            out.write(json.dumps({"error": str(error)}) + "\n")
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register("object:state-changed:showing")
+    out.write(json.dumps({"ready": True}) + "\n")
+    Atspi.event_main()
+    return 0
+
+
+class Listener:
+    """What a screen reader hears from the app, from a process of its own."""
+
+    def __init__(self, machine):
+        self.path = os.path.join(machine.work, "heard.jsonl")
+        machine.spawn([sys.executable, os.path.abspath(__file__), "--listen", str(machine.app.pid), self.path],
+                      stderr=open(os.path.join(machine.work, "listener.log"), "w"))
+        wait_for("the accessibility listener", lambda: any("ready" in e for e in self.entries()), 20)
+        # The app learns of a new listener through the registry, a moment later.
+        time.sleep(1)
+
+    def entries(self):
+        try:
+            with open(self.path) as f:
+                return [json.loads(line) for line in f if line.endswith("\n")]
+        except OSError:
+            return []
+
+    def heard(self):
+        for entry in self.entries():
+            if "error" in entry:
+                raise Failure("the listener failed: %s" % entry["error"])
+        return [e for e in self.entries() if "text" in e]
+
+    def wait_heard(self, since, count, timeout=10):
+        """The `count` texts heard after the first `since`, once they are all there."""
+        entries = wait_for("%d announcements" % count, lambda: len(self.heard()) >= since + count and self.heard(),
+                           timeout)
+        for entry in entries[since:]:
+            if entry["parent"] != "status bar":
+                raise Failure("an announcement outside the status bar: %r" % entry)
+        return [e["text"] for e in entries[since:]]
+
+
 def click_at(x, y):
     run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
 
@@ -359,11 +432,13 @@ def debug_dump(screen):
 AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإنجليزية", "close": "إغلاق",
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
-      "offline": "غير متصل, "}
+      "offline": "غير متصل, ", "downloading": "قياس سرعة التحميل", "uploading": "قياس سرعة الرفع",
+      "download": "التحميل", "upload": "الرفع", "ping": "البنغ", "separator": "، "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
       "downloading": "Measuring download speed", "stopped": "Test stopped",
-      "failed": "Unable to measure. Check the connection"}
+      "failed": "Unable to measure. Check the connection", "uploading": "Measuring upload speed",
+      "download": "Download", "upload": "Upload", "ping": "Ping", "separator": ", "}
 
 SPEED_RUN_SECONDS = 90
 
@@ -372,6 +447,7 @@ class Session:
     def __init__(self, machine, screen):
         self.machine = machine
         self.screen = screen
+        self.listener = Listener(machine)
         self.checks = 0
 
     def check(self, condition, message):
@@ -425,6 +501,7 @@ def scenario_startup_identity(s):
 def scenario_speed_run(s, labels, shot_name):
     """A tap on the start button measures ping, download and upload and records the run."""
     before = len(s.history_lines())
+    heard_before = len(s.listener.heard())
     s.screen.click(s.start_button(labels["start"]))
     # The line may still read "Measured" from the run before, turned into this
     # language: this run has ended once its own history line is there.
@@ -438,6 +515,15 @@ def scenario_speed_run(s, labels, shot_name):
         s.check(any(c.isdigit() for c in figure) and "--" not in figure, "pill without a figure: %r" % pill)
     lines = s.history_lines()
     s.check(len(lines) == before + 1, "history has %d lines after a run, had %d: %r" % (len(lines), before, lines))
+    # A listener hears both phases start, then the outcome with the figures the pills show.
+    heard = s.listener.wait_heard(heard_before, 3)
+    s.check(len(heard) == 3 and heard[:2] == [labels["downloading"], labels["uploading"]], "heard %r" % heard)
+    download = next(p for p in pills if p.startswith(labels["download"] + " "))
+    upload = next(p for p in pills if p.startswith(labels["upload"] + " "))
+    outcome = labels["separator"].join([labels["measured"], download, upload, labels["ping"] + " "])
+    s.check(heard[2].startswith(outcome) and re.fullmatch(r"\d+ ms", heard[2][len(outcome):]),
+            "heard %r at the end of the run, expected %r and the ping" % (heard[2], outcome))
+    log("heard", heard)
     return s.machine.shot(shot_name)
 
 
@@ -460,9 +546,12 @@ def scenario_gaming(s, labels):
     """A gaming run probes the three game services and names the best route."""
     s.screen.click(s.screen.wait_named(labels["gaming"]))
     test_label = "Test" if labels is EN else "افحص"
+    heard_before = len(s.listener.heard())
     s.screen.click(s.start_button(test_label))
     best = s.screen.wait_text(lambda t: t.startswith(labels["best"]), "the best route", 60)
     s.check(best.endswith(" ms)"), "best route line %r" % best)
+    heard = s.listener.wait_heard(heard_before, 1)
+    s.check(heard == [best], "heard %r after the gaming run" % heard)
     # Each game service's card shows its mean latency, and the best route is one of them.
     cards = [t for t in s.screen.texts() if t.startswith(("PUBG, ", "CS2, ", "Valorant, "))]
     s.check(len(cards) == 3 and all(c.endswith(" ms") for c in cards), "target cards read %r" % cards)
@@ -479,6 +568,7 @@ def scenario_stop_during_download(s):
     run("tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "300mbit", "burst", "256kb", "latency", "100ms")
     try:
         button = s.start_button(EN["start"])
+        heard_before = len(s.listener.heard())
         s.screen.click(button)
         s.wait_status(EN["downloading"], 30)
         s.machine.shot("downloading")
@@ -489,6 +579,8 @@ def scenario_stop_during_download(s):
         run("tc", "qdisc", "del", "dev", "lo", "root")
     s.screen.wait_named(EN["start"], 5)
     s.check(len(s.history_lines()) == before, "a stopped run was added to the history")
+    heard = s.listener.wait_heard(heard_before, 2)
+    s.check(heard == [EN["downloading"], EN["stopped"]], "heard %r around the stop" % heard)
     # The reading keeps ping and jitter from before the stop, but no download rate.
     s.screen.wait_named("Download --", 5)
     s.machine.shot("stopped")
@@ -531,8 +623,11 @@ def scenario_unreachable(s):
     # The first lookup cannot reach the speed-test service either: the server bar goes offline.
     s.screen.wait_text(lambda t: t.startswith(AR["offline"]), "the first lookup to end offline", 30)
     s.switch_to_english()
+    heard_before = len(s.listener.heard())
     s.screen.click(s.start_button(EN["start"]))
     s.wait_status(EN["failed"], 60)
+    heard = s.listener.wait_heard(heard_before, 1)
+    s.check(heard == [EN["failed"]], "heard %r after the failed run" % heard)
     s.machine.shot("unreachable-failed")
     network = s.screen.wait_text(lambda t: t.startswith("Offline"), "the offline identity", 5)
     s.check(network.startswith("Offline, IP unavailable"), "server bar reads %r" % network)
@@ -598,6 +693,8 @@ SKIP = 77
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--listen"]:
+        sys.exit(listen(int(sys.argv[2]), sys.argv[3]))
     if os.geteuid() != 0:
         print("e2e: needs root for its private namespaces; skipped")
         sys.exit(SKIP)

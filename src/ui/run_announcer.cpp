@@ -1,0 +1,26 @@
+#include "ui/run_announcer.h"
+
+#include "ui/accessible_roles.h"
+
+RunAnnouncer::RunAnnouncer(QWidget *parent) : QWidget(parent)
+{
+    installAccessibleRoles();
+    setObjectName(QStringLiteral("runAnnouncer"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // Nothing to tell before the first step of a run.
+    setVisible(false);
+}
+
+void RunAnnouncer::announce(std::uint64_t count, const QString &text)
+{
+    if (count == count_) {
+        return;
+    }
+    count_ = count;
+    // Hidden, renamed and shown again: the appearance is what the screen
+    // reader speaks, also when the text is the same as the last one.
+    setVisible(false);
+    setAccessibleName(text);
+    setVisible(true);
+}

@@ -1,0 +1,193 @@
+#include "state/home_state.h"
+#include "support/accessibility.h"
+#include "support/fake_client.h"
+#include "support/support.h"
+#include "ui/speed_test_app.h"
+#include "ui/speed_test_home.h"
+
+#include <QAccessible>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+// What a screen reader is told without asking: the notifications that
+// appear, by their name at that moment.
+QStringList heard;
+
+void hearNotifications(QAccessibleEvent *event)
+{
+    if (event->type() != QAccessible::ObjectShow) {
+        return;
+    }
+    QAccessibleInterface *node = event->accessibleInterface();
+    if (node && node->role() == QAccessible::Notification) {
+        heard.append(node->text(QAccessible::Name));
+    }
+}
+
+// How a scripted run goes: which request fails, and whether the start
+// button is tapped again once the download is under way.
+enum class Script { measured, uploadFails, downloadFails, pingFails, stopDuringDownload, profile, probeFails };
+
+// Ping samples of 15 ms; the eight download lanes end at 400 ms (before the
+// warm-up mark, so the rate counts the whole time: 1.6 Gbit in 0.4 s), the
+// four upload lanes of 8 MiB after one second (268.4 Mbit/s). Every phase
+// sends its progress in several reports, each of which rebuilds the screen.
+// Game services answer in 20, 12 and 30 ms.
+FakeReply reply(Script script, const FakeClient::Request &request)
+{
+    FakeReply reply;
+    switch (request.kind) {
+    case FakeClient::Kind::identity:
+        break;
+    case FakeClient::Kind::probe:
+        reply.endMicros = FakeReply::ms(5);
+        reply.latencyMs = request.uri.host() == QStringLiteral("store.steampowered.com") ? 12.0
+                          : request.uri.host() == QStringLiteral("playvalorant.com")     ? 30.0
+                                                                                          : 20.0;
+        if (script == Script::probeFails)
+            reply.failStatus = 503;
+        break;
+    case FakeClient::Kind::download:
+        if (request.uri.query().contains(QStringLiteral("bytes=1&"))) {
+            reply.endMicros = FakeReply::ms(15);
+            if (script == Script::pingFails)
+                reply.failStatus = 503;
+            break;
+        }
+        for (int i = 1; i <= 3; ++i)
+            reply.progress.emplace_back(FakeReply::ms(100 * i), 6'250'000 * i);
+        reply.endMicros = FakeReply::ms(400);
+        if (script == Script::downloadFails)
+            reply.failStatus = 503;
+        break;
+    case FakeClient::Kind::upload:
+        for (int i = 1; i <= 3; ++i)
+            reply.progress.emplace_back(FakeReply::ms(250 * i), 2'097'152 * i);
+        reply.endMicros = FakeReply::ms(1000);
+        if (script == Script::uploadFails)
+            reply.failStatus = 413;
+        break;
+    }
+    return reply;
+}
+
+// The whole window around a home state whose client follows a script.
+struct Screen {
+    Screen()
+    {
+        home = new SpeedTestHome(new HomeState(std::make_unique<ForwardingClient>(client), clock), nullptr);
+        app = std::make_unique<SpeedTestApp>(home, nullptr);
+        app->resize(480, 860);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    }
+    HomeState &state() { return *home->state(); }
+
+    FakeClock clock;
+    FakeClient client{clock};
+    SpeedTestHome *home = nullptr;
+    std::unique_ptr<SpeedTestApp> app;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Script)
+
+class TestRunAnnouncements : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { ensureAppFonts(); }
+    void init()
+    {
+        heard.clear();
+        listenToAccessibility(hearNotifications);
+    }
+    void cleanup() { listenToAccessibility(nullptr); }
+
+    // A listener hears each phase start and the end of the run once, in
+    // order and in the screen's language; the progress reports in between
+    // tell it nothing.
+    void runIsHeard_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<Script>("script");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList arabicPhases{"قياس سرعة التحميل", "قياس سرعة الرفع"};
+        const QStringList englishPhases{"Measuring download speed", "Measuring upload speed"};
+
+        QTest::newRow("measured, Arabic")
+            << TestMode::speed << AppLanguage::ar << Script::measured
+            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ 15 ms"};
+        QTest::newRow("measured, English")
+            << TestMode::speed << AppLanguage::en << Script::measured
+            << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 268 Mbps, Ping 15 ms"};
+        QTest::newRow("upload fails, English")
+            << TestMode::speed << AppLanguage::en << Script::uploadFails
+            << englishPhases +
+                   QStringList{"Measured. Upload is unavailable in this preview, Download 4000 Mbps, Ping 15 ms"};
+        QTest::newRow("upload fails, Arabic")
+            << TestMode::speed << AppLanguage::ar << Script::uploadFails
+            << arabicPhases +
+                   QStringList{"تم القياس، الرفع غير متاح في هذه المعاينة، التحميل 4000 Mbps، البنغ 15 ms"};
+        QTest::newRow("download fails, Arabic")
+            << TestMode::speed << AppLanguage::ar << Script::downloadFails
+            << QStringList{"قياس سرعة التحميل", "تعذر القياس. تحقق من الاتصال"};
+        QTest::newRow("ping fails, English") << TestMode::speed << AppLanguage::en << Script::pingFails
+                                             << QStringList{"Unable to measure. Check the connection"};
+        QTest::newRow("stopped, English") << TestMode::speed << AppLanguage::en << Script::stopDuringDownload
+                                          << QStringList{"Measuring download speed", "Test stopped"};
+        QTest::newRow("stopped, Arabic") << TestMode::speed << AppLanguage::ar << Script::stopDuringDownload
+                                         << QStringList{"قياس سرعة التحميل", "تم إيقاف الاختبار"};
+        QTest::newRow("best route, English") << TestMode::gaming << AppLanguage::en << Script::profile
+                                             << QStringList{"Best route: CS2 (12 ms)"};
+        QTest::newRow("best route, Arabic") << TestMode::gaming << AppLanguage::ar << Script::profile
+                                            << QStringList{"أفضل خيار: CS2 (12 ms)"};
+        QTest::newRow("profile fails, Arabic") << TestMode::gaming << AppLanguage::ar << Script::probeFails
+                                               << QStringList{"تعذر فحص الألعاب حالياً"};
+    }
+
+    void runIsHeard()
+    {
+        QFETCH(TestMode, mode);
+        QFETCH(AppLanguage, language);
+        QFETCH(Script, script);
+        QFETCH(QStringList, expected);
+        Screen screen;
+        screen.client.responder = [script](const FakeClient::Request &request) { return reply(script, request); };
+        std::optional<QCoro::Task<>> stopTap;
+        screen.client.afterEvent = [&] {
+            if (script == Script::stopDuringDownload && !stopTap && screen.state().phase() == TestPhase::download)
+                stopTap = screen.state().runTest();
+        };
+        screen.state().setLanguage(language);
+        screen.state().selectMode(mode);
+        QTest::qWait(0);
+        QVERIFY(heard.isEmpty());
+
+        // The screen has rebuilt from each change before this hears of it.
+        bool ran = false;
+        bool ended = false;
+        connect(&screen.state(), &HomeState::changed, this, [&] {
+            if (isRunningPhase(screen.state().phase()))
+                ran = true;
+            else if (ran)
+                ended = true;
+        });
+        auto run = screen.state().runTest();
+        QTRY_VERIFY(ended);
+        QCOMPARE(heard, expected);
+
+        // Nothing more is told until the next run: a language switch turns
+        // the status line but repeats no announcement.
+        screen.state().setLanguage(language == AppLanguage::ar ? AppLanguage::en : AppLanguage::ar);
+        QTest::qWait(0);
+        QCOMPARE(heard, expected);
+    }
+};
+
+QTEST_MAIN(TestRunAnnouncements)
+#include "test_run_announcements.moc"
