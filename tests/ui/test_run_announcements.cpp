@@ -2,6 +2,7 @@
 #include "support/accessibility.h"
 #include "support/fake_client.h"
 #include "support/support.h"
+#include "support/test_registry.h"
 #include "ui/speed_test_app.h"
 #include "ui/speed_test_home.h"
 
@@ -189,5 +190,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRunAnnouncements)
+VYN_TEST_MAIN(TestRunAnnouncements)
 #include "test_run_announcements.moc"
