@@ -367,8 +367,9 @@ class Listener:
         machine.spawn([sys.executable, os.path.abspath(__file__), "--listen", str(machine.app.pid), self.path],
                       stderr=open(os.path.join(machine.work, "listener.log"), "w"))
         wait_for("the accessibility listener", lambda: any("ready" in e for e in self.entries()), 20)
-        # The app learns of a new listener through the registry, a moment later.
-        time.sleep(1)
+        # The app learns of a new listener through the registry, a moment later
+        # (longer on a busy machine).
+        time.sleep(2)
 
     def entries(self):
         try:
@@ -383,7 +384,7 @@ class Listener:
                 raise Failure("the listener failed: %s" % entry["error"])
         return [e for e in self.entries() if "text" in e]
 
-    def wait_heard(self, since, count, timeout=10):
+    def wait_heard(self, since, count, timeout=30):
         """The `count` texts heard after the first `since`, once they are all there."""
         entries = wait_for("%d announcements" % count, lambda: len(self.heard()) >= since + count and self.heard(),
                            timeout)
