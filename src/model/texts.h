@@ -62,6 +62,8 @@ inline constexpr TextPair unableToMeasure{u"تعذر القياس. تحقق من
 inline constexpr TextPair measured{u"تم القياس", u"Measured"};
 inline constexpr TextPair measuredWithoutUpload{u"تم القياس، الرفع غير متاح في هذه المعاينة",
                                                 u"Measured. Upload is unavailable in this preview"};
+// A stop was asked for; the step under way ends first.
+inline constexpr TextPair stoppingAfterStep{u"سيتوقف الاختبار بعد هذه الخطوة…", u"Stopping after this step…"};
 
 // The end of a profile run: its fastest target, or the mode that failed.
 inline QString bestRoute(AppLanguage language, const QString &name, const QString &ms)
@@ -83,6 +85,8 @@ inline constexpr TextPair startProfile{u"افحص", u"Test"};
 inline constexpr TextPair pingPhase{u"بنغ", u"Ping"};
 inline constexpr TextPair downloadPhase{u"تحميل", u"Down"};
 inline constexpr TextPair uploadPhase{u"رفع", u"Up"};
+// Its caption while a stop waits for the step under way.
+inline constexpr TextPair stoppingCaption{u"جارٍ الإيقاف…", u"Stopping…"};
 
 // The metric strip: the two rate pills and the ping line under them.
 inline constexpr TextPair downloadLabel{u"التحميل", u"Download"};

@@ -5,6 +5,7 @@
 #include "engine/ping.h"
 #include "engine/upload_measurement.h"
 #include "model/endpoints.h"
+#include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
 
@@ -54,6 +55,16 @@ void HomeState::startUp()
     // Not awaited: the first frame shows `identityLoading` and the offline
     // identity until the lookup answers.
     refreshNetworkIdentity();
+}
+
+QString HomeState::status() const
+{
+    return stopPending() ? texts::stoppingAfterStep.in(language_) : statusLine_.in(language_);
+}
+
+bool HomeState::stopPending() const
+{
+    return (starting_ && startStopped_) || (cancelRequested_ && isRunningPhase(phase_));
 }
 
 QString HomeState::t(const QString &arabic, const QString &english) const

@@ -43,12 +43,16 @@ public:
     TestMode mode() const { return mode_; }
     TestPhase phase() const { return phase_; }
     const SpeedReading &reading() const { return reading_; }
-    // The status line in the current language.
-    QString status() const { return statusLine_.in(language_); }
+    // The status line in the current language. While a stop waits for the
+    // step under way it says so; the run's own line comes back when it ends.
+    QString status() const;
     const StatusLine &statusLine() const { return statusLine_; }
     double progress() const { return progress_; }
     double liveMbps() const { return liveMbps_; }
     bool cancelRequested() const { return cancelRequested_; }
+    // A stop was asked for and the run has not ended yet: on a slow link the
+    // next stop check can be minutes away, and the tap must show at once.
+    bool stopPending() const;
     bool identityLoading() const { return identityLoading_; }
     bool settingsOpen() const { return settingsOpen_; }
     bool showProxy() const { return showProxy_; }

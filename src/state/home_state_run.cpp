@@ -106,7 +106,7 @@ QCoro::Task<> HomeState::runTest()
     }
     if (starting_) {
         // The run this tap would stop has not begun yet: it will not.
-        startStopped_ = true;
+        change([&] { startStopped_ = true; });
         co_return;
     }
 

@@ -462,6 +462,114 @@ private Q_SLOTS:
         QCOMPARE(f.state.language(), AppLanguage::ar);
     }
 
+    // A stop tap shows at once, whichever step it lands in, while that step
+    // still runs to its end; once the run has ended the line reads as a stop
+    // always did.
+    void stopTapShowsAtOnce_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("stopping");
+        QTest::addColumn<QString>("stopped");
+        const QString arabicStopping("سيتوقف الاختبار بعد هذه الخطوة…");
+        const QString arabicStopped("تم إيقاف الاختبار");
+        const QString englishStopping("Stopping after this step…");
+        const QString englishStopped("Test stopped");
+        QTest::newRow("identity, ar") << TestMode::speed << "identity" << AppLanguage::ar << arabicStopping
+                                      << arabicStopped;
+        QTest::newRow("ping, en") << TestMode::speed << "bytes=1" << AppLanguage::en << englishStopping
+                                  << englishStopped;
+        QTest::newRow("download, ar") << TestMode::speed << "bytes=25000000" << AppLanguage::ar << arabicStopping
+                                      << arabicStopped;
+        QTest::newRow("download, en") << TestMode::speed << "bytes=25000000" << AppLanguage::en << englishStopping
+                                      << englishStopped;
+        QTest::newRow("upload, en") << TestMode::speed << "upload" << AppLanguage::en << englishStopping
+                                    << englishStopped;
+        QTest::newRow("probe, ar") << TestMode::gaming << "probe" << AppLanguage::ar << arabicStopping
+                                   << arabicStopped;
+    }
+
+    void stopTapShowsAtOnce()
+    {
+        QFETCH(TestMode, mode);
+        QFETCH(QString, step);
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, stopping);
+        QFETCH(QString, stopped);
+        Fixture f;
+        f.state.setLanguage(language);
+        f.state.selectMode(mode);
+        f.notificationsAfterTurn();
+
+        auto matches = [step](const FakeClient::Request &request) {
+            switch (request.kind) {
+            case FakeClient::Kind::identity:
+                return step == "identity";
+            case FakeClient::Kind::upload:
+                return step == "upload";
+            case FakeClient::Kind::probe:
+                return step == "probe";
+            case FakeClient::Kind::download:
+                return request.uri.query().contains(step);
+            }
+            return false;
+        };
+        struct AtTap {
+            TestPhase phase;
+            QString status;
+            bool pending;
+        };
+        std::optional<AtTap> atTap;
+        f.client.responder = [&](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(40);
+            // The tap lands while this step's first request is on its way.
+            if (!atTap && matches(request)) {
+                f.state.runTest();
+                atTap = AtTap{f.state.phase(), f.state.status(), f.state.stopPending()};
+            }
+            return reply;
+        };
+        const int before = int(f.spy.count());
+        const auto outcome = settle(f.state.runTest());
+        QVERIFY(outcome.finished && !outcome.error);
+        QVERIFY(atTap);
+        QCOMPARE(atTap->status, stopping);
+        QVERIFY(atTap->pending);
+        QCOMPARE(isRunningPhase(atTap->phase), step != "identity");
+        QVERIFY(f.spy.count() > before);
+
+        QCOMPARE(f.state.status(), stopped);
+        QVERIFY(!f.state.stopPending());
+        QCOMPARE(f.state.phase(), TestPhase::idle);
+        // The step tapped in was not cut short.
+        for (const FakeClient::Request &request : f.client.requests()) {
+            if (matches(request)) {
+                QVERIFY(request.endedMicros && !request.failed);
+            }
+        }
+        QVERIFY(f.state.history().isEmpty());
+    }
+
+    // Between the tap and the end of the run the line follows the language,
+    // like every other line.
+    void stoppingLineFollowsTheLanguage()
+    {
+        Fixture f;
+        HomeStateTestAccess::setPhase(f.state, TestPhase::download);
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::measuringDownload));
+        HomeStateTestAccess::setCancelRequested(f.state, true);
+        QCOMPARE(f.state.status(), QString("سيتوقف الاختبار بعد هذه الخطوة…"));
+        f.state.setLanguage(AppLanguage::en);
+        QCOMPARE(f.state.status(), QString("Stopping after this step…"));
+        // The run ended some other way: its own line is back.
+        HomeStateTestAccess::setPhase(f.state, TestPhase::failed);
+        HomeStateTestAccess::setStatus(f.state, StatusLine(StatusLine::Kind::unableToMeasure));
+        QVERIFY(!f.state.stopPending());
+        QCOMPARE(f.state.status(), QString("Unable to measure. Check the connection"));
+    }
+
     void throwIfCancelled()
     {
         Fixture f;
