@@ -4,6 +4,7 @@
 #include "paint/colors.h"
 #include "paint/text_paint.h"
 #include "profiles/mode_catalogue.h"
+#include "ui/focus_ring.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -49,6 +50,7 @@ public:
         // Keyboard users reach the tabs with Tab; a mouse tap leaves no focus
         // ring behind.
         setFocusPolicy(Qt::TabFocus);
+        focusRing::follow();
         // Checkable only so that assistive technology can tell the selected
         // tab; the selector alone decides which tab that is.
         setCheckable(true);
@@ -101,7 +103,7 @@ protected:
         painter.setPen(QPen(currentBorder(), 1.0));
         painter.setBrush(currentFill());
         painter.drawRoundedRect(box, radius - 0.5, radius - 0.5);
-        if (hasFocus()) {
+        if (focusRing::shows(this)) {
             painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2.5, radius - 2.5);

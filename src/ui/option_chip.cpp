@@ -2,6 +2,7 @@
 
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "ui/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,6 +28,7 @@ OptionChip::OptionChip(QWidget *parent) : QAbstractButton(parent), animation_(ne
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    focusRing::follow();
     setCursor(Qt::PointingHandCursor);
     setFont(appFont(12, 800));
     animation_->setDuration(160);
@@ -125,7 +127,7 @@ void OptionChip::paintEvent(QPaintEvent *)
     }
     painter.setPen(QPen(borderColor(), 1.0));
     painter.drawPath(shape);
-    if (hasFocus()) {
+    if (focusRing::shows(this)) {
         QPainterPath ring;
         ring.addRoundedRect(box.adjusted(2, 2, -2, -2), chipRadius - 2, chipRadius - 2);
         painter.setPen(QPen(colors::withAlpha(Qt::white, 0.55), 1.0, Qt::DotLine));

@@ -2,6 +2,7 @@
 
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "ui/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@ SettingsCloseButton::SettingsCloseButton(QWidget *parent) : QAbstractButton(pare
 {
     setFixedSize(40, 40);
     setFocusPolicy(Qt::StrongFocus);
+    focusRing::follow();
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onPressed_) {
@@ -40,7 +42,7 @@ void SettingsCloseButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors::withAlpha(Qt::white, isDown() ? 0.16 : 0.06));
     painter.drawEllipse(box);
-    if (hasFocus()) {
+    if (focusRing::shows(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
         painter.drawEllipse(box.adjusted(-1, -1, 1, 1));

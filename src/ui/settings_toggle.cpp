@@ -1,6 +1,7 @@
 #include "ui/settings_toggle.h"
 
 #include "paint/colors.h"
+#include "ui/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,6 +10,7 @@ SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
+    focusRing::follow();
     setCursor(Qt::PointingHandCursor);
     setFixedSize(46, 28);
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -61,7 +63,7 @@ void SettingsToggle::paintEvent(QPaintEvent *)
         painter.setPen(QPen(colors::mutedText, 1.5));
     }
     painter.drawRoundedRect(track, radius, radius);
-    if (hasFocus()) {
+    if (focusRing::shows(this)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);

@@ -2,9 +2,11 @@
 
 #include "model/texts.h"
 #include "paint/app_fonts.h"
+#include "ui/focus_ring.h"
 #include "ui/vyn_product_lockup.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 
 namespace {
@@ -13,11 +15,32 @@ namespace {
 // so the lockup sits in the middle of the row.
 constexpr int buttonTarget = 48;
 
+// The settings button fills its circle while it has keyboard focus. Not a
+// style sheet rule: `:focus` holds for focus from any source, so a button
+// given focus back after the sheet was closed with the mouse kept it.
+class SettingsButton : public QToolButton {
+public:
+    explicit SettingsButton(QWidget *parent) : QToolButton(parent) { focusRing::follow(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (focusRing::shows(this)) {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(43, 226, 236, 40));
+            painter.drawEllipse(QRectF(rect()));
+        }
+        QToolButton::paintEvent(event);
+    }
+};
+
 } // namespace
 
 TopBar::TopBar(QWidget *parent) : QWidget(parent)
 {
-    settingsButton_ = new QToolButton(this);
+    settingsButton_ = new SettingsButton(this);
     settingsButton_->setText(QStringLiteral("tune"));
     settingsButton_->setFont(iconFont(28));
     settingsButton_->setAutoRaise(true);
@@ -28,8 +51,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     settingsButton_->setStyleSheet(QStringLiteral(
         "QToolButton { color: white; border: none; border-radius: 24px; background: transparent; }"
         "QToolButton:hover { background: rgba(255, 255, 255, 20); }"
-        "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"
-        "QToolButton:focus { background: rgba(43, 226, 236, 40); }"));
+        "QToolButton:pressed { background: rgba(255, 255, 255, 36); }"));
     connect(settingsButton_, &QToolButton::clicked, this, [this] {
         if (onOpenSettings_) {
             onOpenSettings_();

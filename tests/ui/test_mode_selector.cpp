@@ -251,7 +251,10 @@ private Q_SLOTS:
         QAbstractButton *tab = f.tab(TestMode::streaming);
         const QRect area = tab->geometry();
         const QImage before = probe::render(f.selector).copy(area);
-        tab->setFocus(Qt::TabFocusReason);
+        // Reached with the Tab key: the ring shows only while the keyboard leads.
+        f.tab(TestMode::gaming)->setFocus();
+        QTest::keyClick(f.tab(TestMode::gaming), Qt::Key_Tab);
+        QVERIFY(tab->hasFocus());
         const QImage focused = probe::render(f.selector).copy(area);
         QVERIFY(before != focused);
         // The fill in the middle of the tab's edge band is unchanged: the ring
