@@ -64,15 +64,17 @@ void strokeArc(QPainter &painter, QPointF centre, double radius, double start, d
 }
 } // namespace
 
-RingPainter::RingPainter(double progress, bool running, double animationValue, bool tapBurst)
-    : progress_(progress), running_(running), animationValue_(animationValue), tapBurst_(tapBurst)
+RingPainter::RingPainter(double progress, bool running, double animationValue, bool tapBurst, bool focusRing)
+    : progress_(progress), running_(running), animationValue_(animationValue), tapBurst_(tapBurst),
+      focusRing_(focusRing)
 {
 }
 
 bool RingPainter::shouldRepaint(const RingPainter &old) const
 {
     return !(progress_ == old.progress_) || running_ != old.running_ ||
-           !(animationValue_ == old.animationValue_) || tapBurst_ != old.tapBurst_;
+           !(animationValue_ == old.animationValue_) || tapBurst_ != old.tapBurst_ ||
+           focusRing_ != old.focusRing_;
 }
 
 QPointF RingPainter::centre(QSizeF size)
@@ -88,6 +90,13 @@ double RingPainter::radius(QSizeF size)
 double RingPainter::innerRadius(QSizeF size)
 {
     return 0.39 * std::min(size.width(), size.height());
+}
+
+double RingPainter::focusRadius(QSizeF size)
+{
+    // Clear of the track's stroke and of the spinner's, well inside the reach
+    // of the burst rings, so the widget needs no more room for it.
+    return radius(size) + 8;
 }
 
 double RingPainter::reach(QSizeF size)
@@ -140,6 +149,20 @@ double ripple(int k, double animationValue)
 }
 
 const QColor progressColour = colors::withAlpha(Qt::white, 0.95);
+
+// Light on every theme's dark ground and apart from the cyan of the ring, so
+// it reads as focus, not as progress.
+const QColor focusColour = colors::withAlpha(Qt::white, 0.9);
+
+// Drawn last and straight, outside the cache: it is one thin circle, and only
+// while the button has keyboard focus.
+void paintFocusRing(QPainter &painter, QSizeF size)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    strokeCircle(painter, RingPainter::centre(size), RingPainter::focusRadius(size), focusColour, 2.0);
+    painter.restore();
+}
 } // namespace
 
 void RingPainter::paint(QPainter &painter, QSizeF size) const
@@ -163,6 +186,9 @@ void RingPainter::paint(QPainter &painter, QSizeF size) const
         }
         strokeArc(painter, c, r, 2 * pi * a - pi / 2, 0.38 * pi, cyan, 5.5);
         strokeArc(painter, c, r, -pi / 2, 2 * pi * sweepFraction(), progressColour, 4.5);
+    }
+    if (focusRing_) {
+        paintFocusRing(painter, size);
     }
     painter.restore();
 }
@@ -409,4 +435,7 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
         strokeBand(frame, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
     }
     painter.drawImage(QPointF(-cache.margin_, -cache.margin_), frame);
+    if (focusRing_) {
+        paintFocusRing(painter, size);
+    }
 }

@@ -7,7 +7,8 @@
 class QPainter;
 
 // The gauge ring of the start button: two fixed circles, the tap burst and,
-// while a run is under way, the glow, ripples, spinner and progress arc.
+// while a run is under way, the glow, ripples, spinner and progress arc; with
+// keyboard focus, a thin light ring just outside the track.
 class RingPainter {
 public:
     // The ring is mostly full circles, which QPainter's anti-aliased
@@ -35,12 +36,13 @@ public:
         int rebuilds_ = 0;
     };
 
-    RingPainter(double progress, bool running, double animationValue, bool tapBurst);
+    RingPainter(double progress, bool running, double animationValue, bool tapBurst, bool focusRing = false);
 
     double progress() const { return progress_; }
     bool running() const { return running_; }
     double animationValue() const { return animationValue_; }
     bool tapBurst() const { return tapBurst_; }
+    bool focusRing() const { return focusRing_; }
 
     // Draws every item with QPainter.
     void paint(QPainter &painter, QSizeF size) const;
@@ -54,6 +56,8 @@ public:
     static QPointF centre(QSizeF size);
     static double radius(QSizeF size);
     static double innerRadius(QSizeF size);
+    // The focus ring's radius, the middle of its stroke.
+    static double focusRadius(QSizeF size);
     // The farthest any item reaches from the centre, strokes included, so a
     // view can leave room for the burst and ripple rings beyond its square.
     static double reach(QSizeF size);
@@ -67,4 +71,5 @@ private:
     bool running_;
     double animationValue_;
     bool tapBurst_;
+    bool focusRing_;
 };

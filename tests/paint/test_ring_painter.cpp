@@ -246,6 +246,31 @@ private Q_SLOTS:
         QVERIFY2(coverage > 0.98 && coverage < 1.05, qPrintable(QStringLiteral("coverage %1").arg(coverage)));
     }
 
+    // Keyboard focus adds one light ring 8 px outside the track, idle or
+    // running, and nothing else.
+    void focusRingOutsideTheTrack_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::newRow("idle") << false;
+        QTest::newRow("running") << true;
+    }
+    void focusRingOutsideTheTrack()
+    {
+        QFETCH(bool, running);
+        QCOMPARE(RingPainter::focusRadius(canvas), R + 8);
+        const QImage plain = render(RingPainter(0.3, running, 0.0, false, false), canvas);
+        const QImage focused = render(RingPainter(0.3, running, 0.0, false, true), canvas);
+        for (double angle : {0.0, pi}) {
+            const QPointF p = onCircle(R + 8, angle);
+            expectColour(colourAt(focused, p.x(), p.y()), 0xFFFFFFFF, 0.9, 12);
+            QVERIFY(colourAt(plain, p.x(), p.y()).alpha() < 40);
+        }
+        // Between the track and the focus ring the two pictures are the same.
+        const QPointF gap = onCircle(R + 4, pi);
+        QCOMPARE(colourAt(focused, gap.x(), gap.y()), colourAt(plain, gap.x(), gap.y()));
+        QVERIFY(RingPainter(0.3, running, 0.0, false, true).shouldRepaint(RingPainter(0.3, running, 0.0, false)));
+    }
+
     void repaintsWhenAnyInputDiffers_data()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
