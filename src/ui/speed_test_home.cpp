@@ -66,6 +66,9 @@ void SpeedTestHome::build()
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Not a Tab stop of its own: it has nothing to show focus on. Keys its
+    // children leave (arrows, Page Up and Down) still reach it and scroll.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
     // Only the scroll bar is styled: a style sheet on the area would reach
@@ -180,6 +183,7 @@ void SpeedTestHome::rebuild()
     }
     startButton_->setLanguage(s.language());
     startButton_->setTapBurst(s.tapBurst());
+    startButton_->setStopPending(s.stopPending());
 
     status_->setStatus(s.status());
     status_->setRunning(running);

@@ -6,9 +6,9 @@
 #include "paint/colors.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
+#include "ui/focus_ring.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -33,15 +33,23 @@ TextLine captionLine(const QString &caption)
 {
     return TextLine(caption, appFont(16, 800), Qt::LeftToRight);
 }
+
+TextLine stoppingLine(const QString &text, AppLanguage language)
+{
+    return TextLine(text, appFont(13, 700), language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
+}
 } // namespace
 
 StartButton::StartButton(QWidget *parent)
-    : QWidget(parent), fade_(new QVariantAnimation(this)), controller_(new QVariantAnimation(this))
+    : QAbstractButton(parent), fade_(new QVariantAnimation(this)), controller_(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     clock_.start();
+    focusRing::follow();
+    // Mouse, keys and the accessibility press action all end in a click.
+    connect(this, &QAbstractButton::clicked, this, &StartButton::tap);
 
     controller_->setStartValue(0.0);
     controller_->setEndValue(1.0);
@@ -137,6 +145,15 @@ void StartButton::setTapBurst(bool tapBurst)
     update();
 }
 
+void StartButton::setStopPending(bool stopPending)
+{
+    if (stopPending == stopPending_) {
+        return;
+    }
+    stopPending_ = stopPending;
+    rebuild();
+}
+
 void StartButton::setOnTap(std::function<void()> onTap)
 {
     onTap_ = std::move(onTap);
@@ -169,6 +186,16 @@ bool StartButton::showsCaption() const
 QString StartButton::captionText() const
 {
     return unit_ == GaugeUnit::ms ? QStringLiteral("ms") : QStringLiteral("Mbps");
+}
+
+QString StartButton::stoppingText() const
+{
+    return stopPending_ ? texts::stoppingCaption.in(language_) : QString();
+}
+
+bool StartButton::showsFocusRing() const
+{
+    return focusRing::shows(this);
 }
 
 void StartButton::rebuild()
@@ -207,7 +234,11 @@ void StartButton::rebuild()
         fade_->stop();
         fade_->start();
     }
-    setAccessibleName(figure ? text_ + QLatin1Char(' ') + captionText() : text_);
+    QString name = figure ? text_ + QLatin1Char(' ') + captionText() : text_;
+    if (stopPending_) {
+        name += QStringLiteral(", ") + stoppingText();
+    }
+    setAccessibleName(name);
     followRunning();
     update();
 }
@@ -313,7 +344,9 @@ void StartButton::paintEvent(QPaintEvent *)
     const bool caption = showsCaption();
     const TextLine unitLine = captionLine(captionText());
     const double captionHeight = caption ? unitLine.ascent() + unitLine.descent() : 0;
-    const double top = square.top() + (square.height() - stackHeight - captionHeight) / 2;
+    const TextLine stopLine = stoppingLine(stoppingText(), language_);
+    const double stopHeight = stopPending_ ? stopLine.ascent() + stopLine.descent() : 0;
+    const double top = square.top() + (square.height() - stackHeight - captionHeight - stopHeight) / 2;
     const double middle = square.center().x();
     const double ratio = devicePixelRatioF();
     const double room = shadowRoom();
@@ -334,6 +367,10 @@ void StartButton::paintEvent(QPaintEvent *)
         painter.setPen(colors::mutedText);
         unitLine.draw(painter, middle - unitLine.width() / 2, top + stackHeight + unitLine.ascent());
     }
+    if (stopPending_) {
+        painter.setPen(colors::lightText);
+        stopLine.draw(painter, middle - stopLine.width() / 2, top + stackHeight + captionHeight + stopLine.ascent());
+    }
 }
 
 void StartButton::tap()
@@ -345,26 +382,9 @@ void StartButton::tap()
     }
 }
 
-void StartButton::mousePressEvent(QMouseEvent *event)
+bool StartButton::hitButton(const QPoint &pos) const
 {
-    if (event->button() == Qt::LeftButton && squareRect().contains(event->position())) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void StartButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool wasPressed = pressed_;
-    pressed_ = false;
-    if (event->button() == Qt::LeftButton && wasPressed && squareRect().contains(event->position())) {
-        event->accept();
-        tap();
-        return;
-    }
-    event->ignore();
+    return squareRect().contains(QPointF(pos));
 }
 
 void StartButton::keyPressEvent(QKeyEvent *event)
@@ -375,10 +395,12 @@ void StartButton::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         event->accept();
         if (!event->isAutoRepeat()) {
-            tap();
+            click();
         }
         return;
     default:
+        // Not QAbstractButton's: it moves focus on arrow keys, which must
+        // reach the scroll area instead.
         QWidget::keyPressEvent(event);
     }
 }

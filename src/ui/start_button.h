@@ -3,9 +3,9 @@
 #include "model/enums.h"
 #include "paint/ring_painter.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QWidget>
 
 #include <functional>
 #include <vector>
@@ -21,7 +21,9 @@ enum class GaugeUnit { mbps, ms };
 // figure. The ring's burst and ripple rings reach past the gauge square, so
 // the widget is larger than the square by margin() on every side and keeps
 // the square centred at squareRect(); only a tap inside the square counts.
-class StartButton : public QWidget {
+// A button to assistive technology too: its name is the text on it, and the
+// press action taps it.
+class StartButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int passMs = 1800;
@@ -39,6 +41,8 @@ public:
     // The side of the gauge square, in logical pixels.
     void setGaugeSize(double size);
     void setTapBurst(bool tapBurst);
+    // A stop was asked for and waits for the step under way to end.
+    void setStopPending(bool stopPending);
     void setOnTap(std::function<void()> onTap);
 
     TestMode mode() const { return mode_; }
@@ -49,6 +53,7 @@ public:
     AppLanguage language() const { return language_; }
     double gaugeSize() const { return size_; }
     bool tapBurst() const { return tapBurst_; }
+    bool stopPending() const { return stopPending_; }
     bool isRunning() const { return isRunningPhase(phase_); }
 
     // What the centre shows for the current inputs.
@@ -57,6 +62,8 @@ public:
     bool showsCaption() const;
     // The unit under the figure: "Mbps" or "ms".
     QString captionText() const;
+    // The line under the centre while a stop is pending; empty otherwise.
+    QString stoppingText() const;
     bool hasTextShadow() const { return isRunning(); }
     // Texts on screen now with their opacities; two while a change fades.
     struct ShownText {
@@ -67,7 +74,11 @@ public:
 
     double animationValue() const { return animationValue_; }
     bool isAnimating() const;
-    RingPainter ringPainter() const { return {progress_, isRunning(), animationValue_, tapBurst_}; }
+    bool showsFocusRing() const;
+    RingPainter ringPainter() const
+    {
+        return {progress_, isRunning(), animationValue_, tapBurst_, showsFocusRing()};
+    }
 
     // Room left around the square for the rings that reach past it.
     static int marginFor(double size);
@@ -78,8 +89,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -110,6 +120,7 @@ private:
     AppLanguage language_ = AppLanguage::ar;
     double size_ = 190;
     bool tapBurst_ = false;
+    bool stopPending_ = false;
     std::function<void()> onTap_;
 
     QString text_;
@@ -120,5 +131,4 @@ private:
     QVariantAnimation *controller_;
     double animationValue_ = 0;
     RingPainter::Cache ringCache_;
-    bool pressed_ = false;
 };

@@ -1,3 +1,4 @@
+#include "paint/ring_painter.h"
 #include "profiles/mode_catalogue.h"
 #include "state/home_state.h"
 #include "support/fake_client.h"
@@ -6,6 +7,7 @@
 #include "ui/history_strip.h"
 #include "ui/home_layout.h"
 #include "ui/mode_selector.h"
+#include "ui/settings_close_button.h"
 #include "ui/settings_overlay.h"
 #include "ui/speed_test_app.h"
 #include "ui/speed_test_home.h"
@@ -18,7 +20,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
+
+int probeDistance(const QColor &a, const QColor &b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
 
 // A window around a home state whose client answers at once from a script.
 struct Screen {
@@ -236,6 +245,124 @@ private Q_SLOTS:
         screen.home->startButton()->setFocus();
         QTest::keyClick(screen.home->startButton(), Qt::Key_Space);
         QTRY_COMPARE(screen.state().phase(), TestPhase::complete);
+    }
+
+    // Tab visits the controls and nothing else: the scroll area, which has no
+    // focus look of its own, is not a stop.
+    void tabCyclesThroughTheControlsOnly()
+    {
+        Screen screen(QSize(300, 400));
+        QWidget *settings = screen.home->topBar()->settingsButton();
+        settings->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> reached;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.append(QApplication::focusWidget());
+        }
+        QCOMPARE(reached.last(), settings);
+        QCOMPARE(reached[4], static_cast<QWidget *>(screen.home->startButton()));
+        for (TestMode mode : {TestMode::speed, TestMode::gaming, TestMode::streaming, TestMode::network}) {
+            QVERIFY(reached.mid(0, 4).contains(screen.home->modeSelector()->tab(mode)));
+        }
+        QCOMPARE(screen.home->scrollArea()->focusPolicy(), Qt::NoFocus);
+    }
+
+    // Keys a focused control leaves alone still scroll the regions.
+    void scrollKeysReachTheArea_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("direction");
+        QTest::newRow("start button, down") << "start" << int(Qt::Key_Down) << 1;
+        QTest::newRow("start button, up") << "start" << int(Qt::Key_Up) << -1;
+        QTest::newRow("start button, page down") << "start" << int(Qt::Key_PageDown) << 1;
+        QTest::newRow("start button, page up") << "start" << int(Qt::Key_PageUp) << -1;
+        QTest::newRow("mode tab, page down") << "tab" << int(Qt::Key_PageDown) << 1;
+        QTest::newRow("settings button, page up") << "settings" << int(Qt::Key_PageUp) << -1;
+    }
+    void scrollKeysReachTheArea()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(int, direction);
+        Screen screen(QSize(300, 400));
+        QScrollBar *bar = screen.home->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int before = bar->value();
+        QWidget *focused = control == "start"   ? static_cast<QWidget *>(screen.home->startButton())
+                           : control == "tab"   ? screen.home->modeSelector()->tab(TestMode::gaming)
+                                                : screen.home->topBar()->settingsButton();
+        focused->setFocus(Qt::TabFocusReason);
+        QVERIFY(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key(key));
+        QVERIFY2((bar->value() - before) * direction > 0, qPrintable(QString::number(bar->value() - before)));
+        QVERIFY(focused->hasFocus());
+    }
+
+    // The start button shows keyboard focus with a light ring just outside
+    // its track, on every theme's ground; focus given at start-up, before
+    // any key, draws nothing.
+    void startButtonFocusRingOnEveryTheme_data()
+    {
+        QTest::addColumn<AppThemeStyle>("theme");
+        QTest::newRow("neon") << AppThemeStyle::neon;
+        QTest::newRow("ocean") << AppThemeStyle::ocean;
+        QTest::newRow("graphite") << AppThemeStyle::graphite;
+    }
+    void startButtonFocusRingOnEveryTheme()
+    {
+        QFETCH(AppThemeStyle, theme);
+        Screen screen(QSize(480, 860));
+        screen.state().setTheme(theme);
+        screen.settle();
+        StartButton *button = screen.home->startButton();
+        // A mouse press first: the start-up focus must not look like a key's.
+        QTest::mouseClick(screen.home->scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+        const QRectF square = button->squareRect();
+        const QPoint top = button->mapTo(screen.app.get(),
+                                         QPointF(square.center().x(),
+                                                 square.center().y() - RingPainter::focusRadius(square.size()))
+                                             .toPoint());
+        const QImage before = screen.app->grab().toImage();
+        for (int i = 0; i < 8 && (i == 0 || QApplication::focusWidget() != button); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+        const QImage focused = screen.app->grab().toImage();
+        const QColor ring = focused.pixelColor(top);
+        QVERIFY2(ring.red() > 170 && ring.green() > 170 && ring.blue() > 170, qPrintable(ring.name()));
+        QVERIFY(probeDistance(ring, before.pixelColor(top)) > 60);
+    }
+
+    // The settings button gets focus back when the sheet closes; it looks
+    // focused only when the sheet was closed from the keyboard.
+    void settingsButtonAfterTheSheet_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("closed with the mouse") << false << false;
+        QTest::newRow("closed with Escape") << true << true;
+    }
+    void settingsButtonAfterTheSheet()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, ring);
+        Screen screen(QSize(480, 860));
+        QToolButton *settings = screen.home->topBar()->settingsButton();
+        const QImage plain = settings->grab().toImage();
+        QTest::mouseClick(settings, Qt::LeftButton);
+        screen.settle();
+        QTRY_VERIFY(screen.home->settingsOverlay()->isVisible());
+        if (byKey) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(screen.home->settingsOverlay()->closeButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY(!screen.home->settingsOverlay()->isVisible());
+        QVERIFY(settings->hasFocus());
+        QCOMPARE(settings->grab().toImage() != plain, ring);
     }
 };
 

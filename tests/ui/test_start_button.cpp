@@ -4,6 +4,7 @@
 #include "support/support.h"
 #include "support/test_registry.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QtTest>
 #include <QVariantAnimation>
@@ -346,6 +347,128 @@ private Q_SLOTS:
         QTest::keyClick(&button, Qt::Key_Space);
         QCOMPARE(first, 1);
         QCOMPARE(second, 1);
+    }
+
+    // To assistive technology the button is a push button named by the text
+    // on it, and its press action taps it.
+    void isAButtonToAssistiveTechnology_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<bool>("stopPending");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("idle, ar") << TestPhase::idle << 0.0 << AppLanguage::ar << false << QString("ابدأ");
+        QTest::newRow("idle, en") << TestPhase::idle << 0.0 << AppLanguage::en << false << QString("Start");
+        QTest::newRow("download word") << TestPhase::download << 0.0 << AppLanguage::en << false
+                                       << QString("Down");
+        QTest::newRow("download figure") << TestPhase::download << 57.345 << AppLanguage::en << false
+                                         << QString("57.3 Mbps");
+        QTest::newRow("stopping, figure, en") << TestPhase::download << 57.345 << AppLanguage::en << true
+                                              << QString("57.3 Mbps, Stopping…");
+        QTest::newRow("stopping, word, ar") << TestPhase::upload << 0.0 << AppLanguage::ar << true
+                                            << QString("رفع, جارٍ الإيقاف…");
+    }
+    void isAButtonToAssistiveTechnology()
+    {
+        QFETCH(TestPhase, phase);
+        QFETCH(double, value);
+        QFETCH(AppLanguage, language);
+        QFETCH(bool, stopPending);
+        QFETCH(QString, name);
+        StartButton button;
+        int taps = 0;
+        button.setOnTap([&] { ++taps; });
+        apply(button, {TestMode::speed, phase, value, language, 200});
+        button.setStopPending(stopPending);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&button);
+        QVERIFY(node);
+        QCOMPARE(node->role(), QAccessible::Button);
+        QCOMPARE(node->text(QAccessible::Name), name);
+        QAccessibleActionInterface *actions = node->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(taps, 1);
+    }
+
+    // While a stop waits, a line under the centre says so; it goes when the
+    // stop is no longer pending, leaving the button as it was.
+    void stopPendingShowsUnderTheCentre_data()
+    {
+        QTest::addColumn<TestPhase>("phase");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("word, en") << TestPhase::ping << 0.0 << AppLanguage::en << QString("Stopping…");
+        QTest::newRow("figure, en") << TestPhase::download << 57.345 << AppLanguage::en << QString("Stopping…");
+        QTest::newRow("figure, ar") << TestPhase::upload << 12.0 << AppLanguage::ar << QString("جارٍ الإيقاف…");
+    }
+    void stopPendingShowsUnderTheCentre()
+    {
+        QFETCH(TestPhase, phase);
+        QFETCH(double, value);
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, text);
+        StartButton button;
+        apply(button, {TestMode::speed, phase, value, language, 261});
+        QCOMPARE(button.stoppingText(), QString());
+        const QImage plain = shot(button);
+        button.setStopPending(true);
+        QCOMPARE(button.stoppingText(), text);
+        const QImage stopping = shot(button);
+        // The new line sits below the middle, under the centre text.
+        const QRectF square = button.squareRect();
+        const QRect below(int(square.left() + 40), int(square.center().y() + button.centreFontSize() / 2),
+                          int(square.width() - 80), int(square.height() * 0.3));
+        QVERIFY(changedPixels(stopping, plain, below) > 40);
+        button.setStopPending(false);
+        QCOMPARE(shot(button), plain);
+    }
+
+    // The focus ring shows only while the keyboard leads: reached by Tab, not
+    // by a mouse press.
+    void focusRingOnlyFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("tab") << "tab" << true;
+        QTest::newRow("mouse press") << "mouse" << false;
+        QTest::newRow("given after a mouse press") << "given" << false;
+        QTest::newRow("key after a mouse press") << "key" << true;
+    }
+    void focusRingOnlyFromTheKeyboard()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, ring);
+        QWidget window;
+        auto *button = new StartButton(&window);
+        auto *other = new StartButton(&window);
+        other->move(button->width(), 0);
+        window.resize(2 * button->width(), button->height());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::OtherFocusReason);
+        const QImage plain = shot(*button);
+        if (how == "tab") {
+            QTest::keyClick(other, Qt::Key_Tab);
+        } else if (how == "mouse") {
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->squareRect().center().toPoint());
+            button->setFocus(Qt::MouseFocusReason);
+        } else {
+            QTest::mouseClick(other, Qt::LeftButton, {}, other->squareRect().center().toPoint());
+            button->setFocus(Qt::OtherFocusReason);
+            if (how == "key") {
+                QTest::keyClick(button, Qt::Key_Escape);
+            }
+        }
+        QVERIFY(button->hasFocus());
+        QCOMPARE(button->showsFocusRing(), ring);
+        QCOMPARE(button->ringPainter().focusRing(), ring);
+        QCOMPARE(shot(*button) != plain, ring);
     }
 
     void leavesRoomForTheOuterRings()
