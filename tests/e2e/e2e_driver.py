@@ -438,6 +438,7 @@ AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإ�
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
       "downloading": "Measuring download speed", "stopped": "Test stopped",
+      "stopping": "Stopping after this step…", "stopping_caption": "Stopping…",
       "failed": "Unable to measure. Check the connection", "uploading": "Measuring upload speed",
       "download": "Download", "upload": "Upload", "ping": "Ping", "separator": ", "}
 
@@ -458,6 +459,15 @@ class Session:
 
     def start_button(self, label):
         return self.screen.wait_named(label)
+
+    def press_by_action(self, node):
+        """Does the button's own accessibility action, as a screen reader does."""
+        action = node.get_action_iface()
+        self.check(action is not None, "the start button offers no accessibility action")
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        press = next((i for i, name in enumerate(names) if name.lower() in ("press", "click")), None)
+        self.check(press is not None, "the start button has no press action, only %r" % names)
+        action.do_action(press)
 
     def history_lines(self):
         strip = self.screen.find(lambda n, d: n in ("السجل", "History") or n.startswith(("آخر", "Recent")))
@@ -499,11 +509,20 @@ def scenario_startup_identity(s):
     s.machine.shot("startup-identity")
 
 
-def scenario_speed_run(s, labels, shot_name):
-    """A tap on the start button measures ping, download and upload and records the run."""
+def scenario_speed_run(s, labels, shot_name, by_action=False):
+    """A tap on the start button measures ping, download and upload and records the run.
+
+    With by_action the run is started the way a screen reader user starts it:
+    the button is a push button named by its text, and its press action taps it."""
     before = len(s.history_lines())
     heard_before = len(s.listener.heard())
-    s.screen.click(s.start_button(labels["start"]))
+    button = s.start_button(labels["start"])
+    if by_action:
+        role = button.get_role_name()
+        s.check(role == "push button", "the start button's role is %r" % role)
+        s.press_by_action(button)
+    else:
+        s.screen.click(button)
     # The line may still read "Measured" from the run before, turned into this
     # language: this run has ended once its own history line is there.
     wait_for("the run's history line", lambda: len(s.history_lines()) == before + 1, SPEED_RUN_SECONDS)
@@ -565,8 +584,9 @@ def scenario_gaming(s, labels):
 def scenario_stop_during_download(s):
     """A tap while the download runs stops the test once the download is done."""
     before = len(s.history_lines())
-    # A slower loopback keeps the download running long enough for a person's tap.
-    run("tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "300mbit", "burst", "256kb", "latency", "100ms")
+    # A slower loopback keeps the download running long enough for a person's
+    # tap, and for the tap to show while the download goes on.
+    run("tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "200mbit", "burst", "256kb", "latency", "100ms")
     try:
         button = s.start_button(EN["start"])
         heard_before = len(s.listener.heard())
@@ -575,6 +595,14 @@ def scenario_stop_during_download(s):
         s.machine.shot("downloading")
         # The same widget, now named by its live figure.
         s.screen.click(button)
+        # The tap shows at once: the download still runs (its pill has no
+        # figure yet) while the line and the button say the stop is coming.
+        s.wait_status(EN["stopping"], 5)
+        texts = s.screen.texts()
+        s.check("Download --" in texts, "the download had ended before the stop showed: %r" % texts)
+        s.check(any(t.endswith(", " + EN["stopping_caption"]) for t in texts),
+                "the start button does not say it is stopping: %r" % texts)
+        s.machine.shot("stopping")
         s.wait_status(EN["stopped"], 60)
     finally:
         run("tc", "qdisc", "del", "dev", "lo", "root")
@@ -645,7 +673,7 @@ def run_suite(suite, machine, screen, docs):
         # Tall enough for every region and the history strip to show without scrolling.
         run("xdotool", "windowsize", "--sync", machine.window, "480", "1000")
         scenario_startup_identity(s)
-        readme_ar = scenario_speed_run(s, AR, "measured-arabic")
+        readme_ar = scenario_speed_run(s, AR, "measured-arabic", by_action=True)
         scenario_english(s)
         readme_en = scenario_speed_run(s, EN, "measured-english")
         scenario_gaming(s, EN)
