@@ -161,6 +161,8 @@ private Q_SLOTS:
         await(run.state->runTest());
         QTRY_COMPARE(run.state->phase(), TestPhase::idle);
         QCOMPARE(run.state->status(), QString("Test stopped"));
+        // The tap showed while the download went on.
+        QVERIFY(run.steps.contains(Step(TestPhase::download, "Stopping after this step…")));
         QVERIFY(run.state->reading().pingMs() && run.state->reading().jitterMs());
         QVERIFY(!run.state->reading().downloadMbps());
         QCOMPARE(run.state->progress(), 0.0);
