@@ -80,3 +80,9 @@ if(NOT VYN_SANITIZE)
                    ${PROJECT_BINARY_DIR} ${VYN_BINARY} ${VYN_APP_ID} ${PROJECT_VERSION})
   set_tests_properties(package.check PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS package RUN_SERIAL ON)
 endif()
+
+# The sanitizer build runs the tests, not the app: the app and what it ships
+# (its icon, its package files) are built only when asked for.
+if(VYN_SANITIZE)
+  set_target_properties(vyn-speed-test vyn_icon vyn_icons vyn_copyright PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
