@@ -2,6 +2,7 @@
 
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "state/announcement.h"
 #include "ui/accessible_roles.h"
 #include "ui/plain_text_label.h"
 #include "ui/run_announcer.h"
@@ -54,9 +55,11 @@ void BottomStatus::setRunning(bool running)
     refresh();
 }
 
-void BottomStatus::setAnnouncement(std::uint64_t count, const QString &text)
+void BottomStatus::setAnnouncement(std::uint64_t count, const Announcement &announcement, AppLanguage language)
 {
-    announcer_->announce(count, text);
+    if (count != announcer_->count()) {
+        announcer_->announce(count, announcement.in(language));
+    }
 }
 
 void BottomStatus::resizeEvent(QResizeEvent *event)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/enums.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 
+class Announcement;
 class PlainTextLabel;
 class RunAnnouncer;
 class SmallSpinner;
@@ -22,8 +25,9 @@ public:
 
     void setStatus(const QString &status);
     void setRunning(bool running);
-    // The state's latest announcement and its count (see RunAnnouncer).
-    void setAnnouncement(std::uint64_t count, const QString &text);
+    // The state's latest announcement and its count (see RunAnnouncer); it is
+    // written out only when the count moved, not on every rebuild.
+    void setAnnouncement(std::uint64_t count, const Announcement &announcement, AppLanguage language);
 
     const QString &status() const { return status_; }
     bool running() const { return running_; }

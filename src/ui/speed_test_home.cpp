@@ -187,7 +187,7 @@ void SpeedTestHome::rebuild()
 
     status_->setStatus(s.status());
     status_->setRunning(running);
-    status_->setAnnouncement(s.announcements(), s.announcement().in(s.language()));
+    status_->setAnnouncement(s.announcements(), s.announcement(), s.language());
 
     serverBar_->setIdentity(s.identity());
     serverBar_->setIdentityLoading(s.identityLoading());

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -344,8 +346,12 @@ void StartButton::paintEvent(QPaintEvent *)
     const bool caption = showsCaption();
     const TextLine unitLine = captionLine(captionText());
     const double captionHeight = caption ? unitLine.ascent() + unitLine.descent() : 0;
-    const TextLine stopLine = stoppingLine(stoppingText(), language_);
-    const double stopHeight = stopPending_ ? stopLine.ascent() + stopLine.descent() : 0;
+    // Laid out only while a stop waits: most frames never show it.
+    std::optional<TextLine> stopLine;
+    if (stopPending_) {
+        stopLine.emplace(stoppingLine(stoppingText(), language_));
+    }
+    const double stopHeight = stopLine ? stopLine->ascent() + stopLine->descent() : 0;
     const double top = square.top() + (square.height() - stackHeight - captionHeight - stopHeight) / 2;
     const double middle = square.center().x();
     const double ratio = devicePixelRatioF();
@@ -367,9 +373,9 @@ void StartButton::paintEvent(QPaintEvent *)
         painter.setPen(colors::mutedText);
         unitLine.draw(painter, middle - unitLine.width() / 2, top + stackHeight + unitLine.ascent());
     }
-    if (stopPending_) {
+    if (stopLine) {
         painter.setPen(colors::lightText);
-        stopLine.draw(painter, middle - stopLine.width() / 2, top + stackHeight + captionHeight + stopLine.ascent());
+        stopLine->draw(painter, middle - stopLine->width() / 2, top + stackHeight + captionHeight + stopLine->ascent());
     }
 }
 
