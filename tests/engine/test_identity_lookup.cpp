@@ -4,7 +4,7 @@
 #include "support/task_outcome.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "engine/live_rate.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,7 @@
 #include "support/test_registry.h"
 
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 // The measurements of a speed run through the real client, against a
 // scripted HTTPS server that stands in for the public hosts.

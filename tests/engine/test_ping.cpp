@@ -5,7 +5,7 @@
 #include "support/test_registry.h"
 
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

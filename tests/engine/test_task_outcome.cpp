@@ -2,7 +2,7 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotimer.h>
 

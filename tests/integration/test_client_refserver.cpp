@@ -4,7 +4,7 @@
 #include "support/task_outcome.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The client against the real nginx under the product's public addresses.
 class TestClientRefServer : public QObject {

@@ -8,7 +8,7 @@
 #include "ui/start_button.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

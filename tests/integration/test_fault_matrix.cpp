@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <chrono>
 #include <functional>

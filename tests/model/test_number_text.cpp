@@ -1,7 +1,7 @@
 #include "model/number_text.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

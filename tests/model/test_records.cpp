@@ -1,7 +1,7 @@
 #include "model/records.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestRecords : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
-#include <QtTest>
+#include <QTest>
 
 class TestAppFonts : public QObject {
     Q_OBJECT

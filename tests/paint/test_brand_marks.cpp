@@ -9,7 +9,7 @@
 #include "support/test_registry.h"
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <numbers>

@@ -3,7 +3,7 @@
 #include "paint_test_util.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <limits>

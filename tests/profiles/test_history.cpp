@@ -3,7 +3,7 @@
 #include "profiles/mode_catalogue.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "profiles/mode_catalogue.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestModeCatalogue : public QObject {
     Q_OBJECT

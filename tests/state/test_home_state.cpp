@@ -8,7 +8,7 @@
 
 #include <QSignalSpy>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

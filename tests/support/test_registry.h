@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QtTest>
+#include <QTest>
 
 // The test files of one folder link into one executable, and CTest names the
 // file to run: `ui_tests test_start_button`. Linking and moc'ing one binary per

@@ -3,7 +3,7 @@
 
 
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Counts the frames the view paints.

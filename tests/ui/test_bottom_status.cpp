@@ -5,7 +5,7 @@
 #include "ui/small_spinner.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 class TestBottomStatus : public QObject {
     Q_OBJECT

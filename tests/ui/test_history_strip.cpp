@@ -9,7 +9,7 @@
 
 #include <QAccessible>
 #include <QTextLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

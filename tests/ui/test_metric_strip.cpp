@@ -9,7 +9,7 @@
 #include "view_probe.h"
 
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

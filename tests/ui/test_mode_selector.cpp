@@ -6,7 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ui/speed_test_home.h"
 
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

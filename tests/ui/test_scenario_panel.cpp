@@ -8,7 +8,7 @@
 #include "ui/target_card.h"
 #include "view_probe.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 #include "ui/theme_setting.h"
 
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

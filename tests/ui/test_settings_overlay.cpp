@@ -18,7 +18,7 @@
 #include <QTextLayout>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QtTest>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "view_probe.h"
 
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 using OptionalMs = std::optional<double>;
 Q_DECLARE_METATYPE(OptionalMs)
