@@ -279,28 +279,64 @@ private Q_SLOTS:
     }
 
     // A latency sample is the network's time, not the window's: with the
-    // requesting thread blocked for 50 ms while a request is on its way (a
-    // long paint), the sample stays near the loopback round trip.
+    // requesting thread blocked for 100 ms while a request is on its way (a
+    // long paint), the sample stays near the loopback round trip. The bound
+    // leaves room for a busy machine and still tells the block apart.
     void samplesLeaveOutABlockedRequestingThread_data()
     {
+        QTest::addColumn<bool>("probe");
         QTest::addColumn<int>("answerDelayMs");
-        QTest::newRow("answered at once") << 0;
-        QTest::newRow("answered after 5 ms") << 5;
+        QTest::newRow("ping sample, answered at once") << false << 0;
+        QTest::newRow("ping sample, answered after 5 ms") << false << 5;
+        QTest::newRow("route probe, answered at once") << true << 0;
+        QTest::newRow("route probe, answered after 5 ms") << true << 5;
     }
     void samplesLeaveOutABlockedRequestingThread()
     {
+        QFETCH(bool, probe);
         QFETCH(int, answerDelayMs);
         ThreadedServer server{std::chrono::milliseconds(answerDelayMs)};
         IoSpeedTestClient client(fastOptions());
+        const QUrl url = server.url(probe ? "/favicon.ico" : "/__down?bytes=1");
+        const auto sample = [&] { return probe ? client.probeLatency(url) : client.timeDownload(url); };
         // The first request opens the connection; the timed ones reuse it.
-        QVERIFY(run(client.probeLatency(server.url("/favicon.ico"))).value);
+        QVERIFY(run(sample()).value);
         for (int i = 0; i < 3; ++i) {
-            auto probe = client.probeLatency(server.url("/favicon.ico"));
-            blockFor(50ms);
-            const auto outcome = run(std::move(probe));
+            auto pending = sample();
+            blockFor(100ms);
+            const auto outcome = run(std::move(pending));
             QVERIFY(outcome.value);
-            QVERIFY2(*outcome.value < answerDelayMs + 25.0, qPrintable(QString::number(*outcome.value)));
+            QVERIFY2(*outcome.value < answerDelayMs + 50.0, qPrintable(QString::number(*outcome.value)));
             QVERIFY2(*outcome.value >= answerDelayMs, qPrintable(QString::number(*outcome.value)));
+        }
+    }
+
+    // A ping sample fails as a download does.
+    void timedDownloadStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200") << 200 << "";
+        QTest::newRow("204") << 204 << "";
+        QTest::newRow("404") << 404 << "Download failed: 404";
+        QTest::newRow("503") << 503 << "Download failed: 503";
+    }
+    void timedDownloadStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        ScriptedServer server;
+        server.handler = [status](auto exchange) { exchange->respond(status, status == 204 ? "" : "x"); };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/__down?bytes=1&r=0");
+        const auto outcome = run(client.timeDownload(uri));
+        QCOMPARE(outcome.error, error);
+        if (error.isEmpty()) {
+            QVERIFY(outcome.value && *outcome.value > 0.0 && *outcome.value < 5000.0);
+            QCOMPARE(server.requests().value(0).header("cache-control"), QByteArray("no-store"));
+        } else {
+            QCOMPARE(outcome.errorType, QString("http"));
+            QCOMPARE(outcome.errorUri, uri);
         }
     }
 
