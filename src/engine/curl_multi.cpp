@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -51,11 +51,11 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     std::string startFailure;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // Body progress is coalesced: the latest count waits here while a report
-    // of it is queued, so a busy requesting thread gets one report per turn
-    // of its event loop rather than one per chunk.
-    std::atomic<std::int64_t> bodyLatest{0};
-    std::atomic<bool> bodyReportQueued{false};
+    // Progress not handed to the requesting thread yet: the latest body
+    // count, and every upload slice in order.
+    bool reportWaiting = false;
+    std::optional<std::int64_t> bodyWaiting;
+    std::vector<std::int64_t> uploadsWaiting;
 
     // The requesting thread's.
     CurlMulti *client = nullptr;
@@ -103,6 +103,8 @@ private:
     void configure(CURL *easy, Transfer &transfer);
     void reportBody(const std::shared_ptr<Transfer> &transfer);
     void reportUpload(const std::shared_ptr<Transfer> &transfer);
+    void waitToReport(const std::shared_ptr<Transfer> &transfer);
+    void flushReports();
 
     ClientOptions options_;
     const Clock &sampleClock_;
@@ -110,6 +112,10 @@ private:
     CURLSH *share_ = nullptr;
     QTimer curlTimer_;
     QTimer watchdog_;
+    QTimer reportTimer_;
+    // Transfers with progress waiting, in the order it came.
+    std::vector<std::shared_ptr<Transfer>> reporting_;
+    std::int64_t lastFlushNs_ = 0;
     QElapsedTimer clock_;
     std::map<int, SocketWatch> sockets_;
     QHash<CURL *, std::shared_ptr<Transfer>> transfers_;
@@ -122,6 +128,9 @@ private:
 namespace {
 
 std::once_flag curlInitOnce;
+
+// Longest a progress report waits on the network thread.
+constexpr int reportIntervalMs = 4;
 
 std::int64_t ms(std::chrono::milliseconds value)
 {
@@ -316,6 +325,13 @@ CurlMulti::Engine::Engine(const ClientOptions &options, const Clock &clock) : op
     curlTimer_.setTimerType(Qt::PreciseTimer);
     connect(&curlTimer_, &QTimer::timeout, this, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
 
+    // Progress goes to the requesting thread in batches, a few milliseconds
+    // apart: one wake-up of that thread per chunk would cost more CPU time
+    // than the transfer itself, and no gauge needs finer steps.
+    reportTimer_.setSingleShot(true);
+    reportTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&reportTimer_, &QTimer::timeout, this, &Engine::flushReports);
+
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(Qt::PreciseTimer);
     connect(&watchdog_, &QTimer::timeout, this, &Engine::checkDeadlines);
@@ -380,19 +396,61 @@ void CurlMulti::Engine::cancel(const std::shared_ptr<Transfer> &transfer)
 
 void CurlMulti::Engine::reportBody(const std::shared_ptr<Transfer> &transfer)
 {
-    transfer->bodyLatest.store(transfer->response.bodyBytes);
-    if (transfer->bodyReportQueued.exchange(true)) {
-        return;
-    }
-    onRequestingThread([transfer] {
-        transfer->bodyReportQueued.store(false);
-        report(transfer, false, transfer->bodyLatest.load());
-    });
+    transfer->bodyWaiting = transfer->response.bodyBytes;
+    waitToReport(transfer);
 }
 
 void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer)
 {
-    onRequestingThread([transfer, handed = transfer->handed] { report(transfer, true, handed); });
+    transfer->uploadsWaiting.push_back(transfer->handed);
+    waitToReport(transfer);
+}
+
+void CurlMulti::Engine::waitToReport(const std::shared_ptr<Transfer> &transfer)
+{
+    if (!std::exchange(transfer->reportWaiting, true)) {
+        reporting_.push_back(transfer);
+    }
+    // Sent from here once the interval has passed: while the sockets keep
+    // the thread busy its timers may wait far longer than they were set
+    // for. The timer only sends the last reports of a quiet spell.
+    if (clock_.nsecsElapsed() - lastFlushNs_ >= reportIntervalMs * 1'000'000) {
+        flushReports();
+    } else if (!reportTimer_.isActive()) {
+        reportTimer_.start(reportIntervalMs);
+    }
+}
+
+void CurlMulti::Engine::flushReports()
+{
+    reportTimer_.stop();
+    lastFlushNs_ = clock_.nsecsElapsed();
+    if (reporting_.empty()) {
+        return;
+    }
+    struct Report {
+        std::shared_ptr<Transfer> transfer;
+        std::vector<std::int64_t> uploads;
+        std::optional<std::int64_t> body;
+    };
+    std::vector<Report> batch;
+    batch.reserve(reporting_.size());
+    for (auto &transfer : reporting_) {
+        transfer->reportWaiting = false;
+        batch.push_back(Report{transfer, std::exchange(transfer->uploadsWaiting, {}),
+                               std::exchange(transfer->bodyWaiting, std::nullopt)});
+    }
+    reporting_.clear();
+    onRequestingThread([batch = std::move(batch)] {
+        for (const Report &entry : batch) {
+            for (const std::int64_t handed : entry.uploads) {
+                report(entry.transfer, true, handed);
+            }
+            if (entry.body) {
+                report(entry.transfer, false, *entry.body);
+            }
+        }
+    });
 }
 
 void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
@@ -706,7 +764,10 @@ void CurlMulti::Engine::finish(const std::shared_ptr<Transfer> &transfer, int cu
     transfers_.remove(transfer->easy);
     curl_multi_remove_handle(multi_, transfer->easy);
     release(*transfer);
-    // Queued behind the transfer's progress reports, so it comes after them.
+    // Its last reports go first, so the result comes after them.
+    if (transfer->reportWaiting) {
+        flushReports();
+    }
     onRequestingThread([transfer] { conclude(transfer); });
 }
 

@@ -759,7 +759,7 @@ private Q_SLOTS:
         bool ended = false;
         bool reportAfterEnd = false;
         ProgressCallback onProgress = [&](std::int64_t bytes) {
-            wrongThread |= QThread::currentThread() != qApp->thread();
+            wrongThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
             reportAfterEnd |= ended;
             reports.append(bytes);
             if (reports.size() - 1 == throwAt) {
