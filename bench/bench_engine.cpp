@@ -6,6 +6,9 @@
 //   bench_engine animated [large]       the download through the home state
 //                                       while the whole window animates
 //   bench_engine ping PROFILE           identity lookup, then the ping series
+//   bench_engine window SERIES          the ping series and route probes, SERIES
+//                                       of each, while the whole window is
+//                                       shown and animates
 //   bench_engine run [large]            a whole speed run through the home state
 //
 // The service is the one named by VYN_REFSERVER (its ports.json).
@@ -13,6 +16,7 @@
 #include "engine/ping.h"
 #include "engine/speed_test_client_io.h"
 #include "engine/upload_measurement.h"
+#include "model/endpoints.h"
 #include "state/home_state.h"
 #include "support/home_state_access.h"
 #include "support/refserver.h"
@@ -85,7 +89,7 @@ int transfer(const char *what, std::int64_t bytes, Measure measure, double overh
 int usage()
 {
     std::fprintf(stderr, "usage: bench_engine download|upload LANES BYTES | animated [large] | ping PROFILE | "
-                         "run [large]\n");
+                         "window SERIES | run [large]\n");
     return 2;
 }
 
@@ -190,6 +194,54 @@ int main(int argc, char **argv)
             }
             std::printf("{\"what\":\"ping\",\"mean_ms\":%.3f,\"samples_ms\":[%s]}\n", sum / double(samples.size()),
                         list.c_str());
+            return 0;
+        }
+
+        if (command == QLatin1String("window") && args.size() == 2) {
+            const int series = args[1].toInt();
+            auto owned = std::make_unique<IoSpeedTestClient>(server.options());
+            IoSpeedTestClient &client = *owned;
+            auto *state = new HomeState(std::move(owned));
+            SpeedTestHome home(state, nullptr);
+            home.resize(560, 900);
+            home.show();
+            // The ping phase as a run enters it: the gauge spins and every
+            // sample's progress rebuilds the views, as in a real run.
+            HomeStateTestAccess::setPhase(*state, TestPhase::ping);
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const auto *background = home.findChild<AppBackground *>();
+            if (background == nullptr || !background->isAnimating()) {
+                std::fprintf(stderr, "bench_engine: the background is not animating\n");
+                return 1;
+            }
+            await(state->refreshNetworkIdentity());
+            const auto list = [](const QList<double> &samples) {
+                std::string text;
+                for (double sample : samples)
+                    text += (text.empty() ? "" : ",") + std::to_string(sample);
+                return "[" + text + "]";
+            };
+            std::string pings;
+            std::string probes;
+            const QUrl target(QStringLiteral("https://") + hosts::steam + QStringLiteral("/favicon.ico"));
+            // A first probe opens the target's connection, as the first of a
+            // route's probes does; the rows compare reused connections.
+            await(client.probeLatency(target));
+            for (int i = 0; i < series; ++i) {
+                pings += (pings.empty() ? "" : ",") + list(await(state->measurePing()));
+                QList<double> samples;
+                for (int j = 0; j < pingSampleCount; ++j)
+                    samples.append(await(client.probeLatency(target)));
+                probes += (probes.empty() ? "" : ",") + list(samples);
+            }
+            if (!background->isAnimating()) {
+                std::fprintf(stderr, "bench_engine: the background stopped animating\n");
+                return 1;
+            }
+            std::printf("{\"what\":\"window\",\"pings\":[%s],\"probes\":[%s]}\n", pings.c_str(), probes.c_str());
             return 0;
         }
 

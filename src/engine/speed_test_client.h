@@ -51,7 +51,8 @@ public:
 };
 
 // The one door to the network. Every operation takes a complete absolute URL
-// from its caller and completes on the Qt event loop.
+// from its caller and completes on the Qt event loop of the application's
+// main thread, where its progress is reported too.
 class SpeedTestClient {
 public:
     virtual ~SpeedTestClient() = default;
@@ -65,8 +66,15 @@ public:
     // never copied.
     virtual QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) = 0;
 
-    // Time of one complete GET in milliseconds, with a fresh "vynCache"
-    // parameter; any final status from 200 to 499 counts.
+    // One latency sample: a GET like downloadBytes' (same failures), timed in
+    // milliseconds from just before the request is opened to the end of its
+    // body. The time leaves out any wait for the caller's thread, so a busy
+    // window does not lengthen it.
+    virtual QCoro::Task<double> timeDownload(QUrl uri) = 0;
+
+    // Time of one complete GET in milliseconds, taken as timeDownload's is,
+    // with a fresh "vynCache" parameter; any final status from 200 to 499
+    // counts.
     virtual QCoro::Task<double> probeLatency(QUrl uri) = 0;
 
     // The public identity of the connection; never fails.

@@ -209,7 +209,7 @@ QCoro::Task<QList<double>> HomeState::measurePing()
                 self->change([&] { self->progress_ = progress; });
         },
     };
-    co_return co_await measurePingSeries(*client_, clock_, std::move(hooks));
+    co_return co_await measurePingSeries(*client_, std::move(hooks));
 }
 
 QCoro::Task<double> HomeState::measureDownload()

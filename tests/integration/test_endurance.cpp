@@ -47,6 +47,15 @@ public:
         Done done{[counts] { --counts->uploads; }};
         co_return co_await inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
     }
+    QCoro::Task<double> timeDownload(QUrl uri) override
+    {
+        auto counts = counts_;
+        ++counts->downloads;
+        counts->maxDownloads = std::max(counts->maxDownloads, counts->downloads);
+        counts->downloadsBesideUploads |= counts->uploads > 0;
+        Done done{[counts] { --counts->downloads; }};
+        co_return co_await inner_->timeDownload(uri);
+    }
     QCoro::Task<double> probeLatency(QUrl uri) override
     {
         auto counts = counts_;

@@ -23,6 +23,11 @@ public:
         log_->append(uri);
         return inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
     }
+    QCoro::Task<double> timeDownload(QUrl uri) override
+    {
+        log_->append(uri);
+        return inner_->timeDownload(uri);
+    }
     QCoro::Task<double> probeLatency(QUrl uri) override
     {
         log_->append(uri);
