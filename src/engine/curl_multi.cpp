@@ -27,7 +27,7 @@ struct CurlMulti::Transfer {
     bool collectingHeaders = false;
 
     // Why the transfer was ended from our side, if it was.
-    enum class Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed };
+    enum class Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed, cancelled };
     Abort abort = Abort::none;
 
     bool done = false;
@@ -148,11 +148,29 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
         throw TransportError("could not start a transfer", transfer->request.url);
     }
     armWatchdog(transfer->lastActivity + ms(options_.stallLimit));
+    if (const auto &cancel = transfer->request.cancel) {
+        // Held weakly: the hook may outlive the transfer, and after this
+        // multi handle is gone every transfer is done already.
+        cancel->setHook([this, weak = std::weak_ptr<Transfer>(transfer)] {
+            const auto t = weak.lock();
+            if (t && !t->done) {
+                t->abort = Transfer::Abort::cancelled;
+                finish(t, CURLE_ABORTED_BY_CALLBACK);
+            }
+        });
+        if (cancel->cancelled()) {
+            transfer->abort = Transfer::Abort::cancelled;
+            finish(transfer, CURLE_ABORTED_BY_CALLBACK);
+        }
+    }
 
     // A named awaiter holding a plain pointer: GCC 12 may destroy the
     // temporaries of a co_await expression twice.
     Awaiter awaiter{transfer.get()};
     co_await awaiter;
+    if (transfer->request.cancel) {
+        transfer->request.cancel->setHook({});
+    }
 
     const QUrl &url = transfer->request.url;
     switch (transfer->abort) {
@@ -168,6 +186,8 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
         throw TransportError("a progress callback failed", url);
     case Transfer::Abort::closed:
         throw TransportError("the client was closed", url);
+    case Transfer::Abort::cancelled:
+        throw CancelledRequest("the request was cancelled", url);
     case Transfer::Abort::none:
         break;
     }

@@ -49,6 +49,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> headLimit;
     // Longest time for the whole request.
     std::optional<std::chrono::milliseconds> totalLimit;
+    // Ends the request early when its owner asks; it then fails with CancelledRequest.
+    std::shared_ptr<RequestCancel> cancel;
 };
 
 struct HttpResponse {
@@ -69,7 +71,8 @@ public:
     explicit CurlMulti(ClientOptions options, QObject *parent = nullptr);
     ~CurlMulti() override;
 
-    // Runs one request to its end. Fails with TransportError or TimeoutError;
+    // Runs one request to its end. Fails with TransportError, TimeoutError or
+    // CancelledRequest;
     // an answer of any status is a result, not a failure.
     QCoro::Task<HttpResponse> perform(HttpRequest request);
 

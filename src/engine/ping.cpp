@@ -20,15 +20,23 @@ double calculateJitter(const QList<double> &latenciesMs)
     return sum / double(n - 1);
 }
 
+QCoro::Task<double> timeLatencySample(SpeedTestClient &client, const Clock &clock, QUrl uri,
+                                      std::shared_ptr<RequestCancel> cancel)
+{
+    const Stopwatch stopwatch(clock);
+    if (cancel)
+        co_await client.cancellableDownload(uri, std::move(cancel));
+    else
+        co_await client.downloadBytes(uri);
+    co_return double(stopwatch.elapsedMicros()) / 1000.0;
+}
+
 QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, const Clock &clock, PingHooks hooks)
 {
     QList<double> samples;
     for (int i = 0; i < pingSampleCount; ++i) {
         hooks.stopCheck();
-        const Stopwatch stopwatch(clock);
-        const QUrl uri = pingSampleUri(hooks.pingUri(), i);
-        co_await client.downloadBytes(uri);
-        samples.append(double(stopwatch.elapsedMicros()) / 1000.0);
+        samples.append(co_await timeLatencySample(client, clock, pingSampleUri(hooks.pingUri(), i)));
         hooks.publish(double(i + 1) / double(pingSampleCount));
     }
     co_return samples;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 // Samples in one speed run's ping series.
 inline constexpr int pingSampleCount = 5;
@@ -17,6 +18,13 @@ QUrl pingSampleUri(const QUrl &base, int sample);
 
 // Mean absolute difference of successive latencies; 0.0 for fewer than two.
 double calculateJitter(const QList<double> &latenciesMs);
+
+// One sample of a latency series, in ms: from just before the request of
+// `uri` to the end of its body. With `cancel`, its owner can end it early
+// (the sample then fails with CancelledRequest). Every latency series times
+// its samples here, so they all read the same clock the same way.
+QCoro::Task<double> timeLatencySample(SpeedTestClient &client, const Clock &clock, QUrl uri,
+                                      std::shared_ptr<RequestCancel> cancel = {});
 
 // What the series needs from its owner, asked afresh at every sample.
 struct PingHooks {

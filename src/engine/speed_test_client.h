@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // Running byte count of one request, called after every chunk or slice.
 using ProgressCallback = std::function<void(std::int64_t)>;
@@ -50,6 +51,36 @@ public:
     using ClientError::ClientError;
 };
 
+// The request's owner ended it early (RequestCancel::cancel).
+class CancelledRequest : public ClientError {
+public:
+    using ClientError::ClientError;
+};
+
+// Lets the owner of one request end it before its answer: the connection is
+// dropped at once and the request fails with CancelledRequest. Lives on the
+// thread of the event loop, like the client.
+class RequestCancel {
+public:
+    // Ends the request now, or as soon as it is made when it is not yet.
+    void cancel()
+    {
+        if (cancelled_)
+            return;
+        cancelled_ = true;
+        if (auto hook = std::exchange(hook_, {}))
+            hook();
+    }
+    bool cancelled() const { return cancelled_; }
+
+    // For the client: how to end the request it is carrying; empty once it ended.
+    void setHook(std::function<void()> hook) { hook_ = std::move(hook); }
+
+private:
+    bool cancelled_ = false;
+    std::function<void()> hook_;
+};
+
 // The one door to the network. Every operation takes a complete absolute URL
 // from its caller and completes on the Qt event loop.
 class SpeedTestClient {
@@ -59,6 +90,16 @@ public:
     // GET with "cache-control: no-store"; returns the body bytes received,
     // reporting the running total after every chunk.
     virtual QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) = 0;
+
+    // downloadBytes without progress that `cancel` can end early. A client
+    // that cannot end a request early waits for its end, then fails it.
+    virtual QCoro::Task<std::int64_t> cancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+    {
+        const std::int64_t bytes = co_await downloadBytes(uri);
+        if (cancel && cancel->cancelled())
+            throw CancelledRequest("the request was cancelled", uri);
+        co_return bytes;
+    }
 
     // POST of `payload` as application/octet-stream in 65,536-byte slices,
     // reporting the bytes handed over after each slice. The payload is shared,

@@ -46,6 +46,20 @@ QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCal
     co_return response.bodyBytes;
 }
 
+QCoro::Task<std::int64_t> IoSpeedTestClient::cancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+{
+    HttpRequest request;
+    request.url = uri;
+    request.headers = {noStore};
+    request.wantsBody = isSuccess;
+    request.cancel = std::move(cancel);
+    const HttpResponse response = co_await http_.perform(std::move(request));
+    if (!isSuccess(response.status)) {
+        throw HttpError(failure("Download", response.status), response.status, uri);
+    }
+    co_return response.bodyBytes;
+}
+
 QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
 {
     const std::int64_t length = payload.size();

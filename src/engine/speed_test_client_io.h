@@ -15,6 +15,7 @@ public:
     ~IoSpeedTestClient() override;
 
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
+    QCoro::Task<std::int64_t> cancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override;
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
     QCoro::Task<double> probeLatency(QUrl uri) override;
     QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override;

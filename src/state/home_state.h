@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/clock.h"
+#include "engine/loaded_latency.h"
 #include "engine/speed_test_client.h"
 #include "model/records.h"
 #include "state/status_line.h"
@@ -9,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -62,6 +64,12 @@ public:
     const NetworkIdentity &identity() const { return identity_; }
     const QList<ProfileResult> &profileResults() const { return profileResults_; }
     const QList<TestHistoryEntry> &history() const { return history_; }
+    // The latency under load of the current or last speed run; empty while
+    // quality hints are off.
+    const LoadedLatency &loadedLatency() const { return loadedLatency_; }
+    // The quality hint card's lines: shown only with quality hints on after
+    // a completed run, empty otherwise.
+    QStringList qualityHintLines() const;
 
     // The text of the current language: `arabic` when it is Arabic.
     QString t(const QString &arabic, const QString &english) const;
@@ -99,9 +107,10 @@ public:
     // Five timed one-byte requests to the active ping address. Fails with
     // `cancelledTest` at a stop check, or with the failure of a request.
     QCoro::Task<QList<double>> measurePing();
-    // Download rate in Mbps; fails when any lane fails.
+    // Download rate in Mbps; fails when any lane fails. With quality hints
+    // on, the loaded latency series runs beside the lanes.
     QCoro::Task<double> measureDownload();
-    // Upload rate in Mbps; fails when any lane fails.
+    // Upload rate in Mbps; fails when any lane fails. Loaded latency as above.
     QCoro::Task<double> measureUpload();
     // The upload rate, or nothing when the upload failed in any way.
     QCoro::Task<std::optional<double>> measureUploadSafely();
@@ -151,6 +160,10 @@ private:
     // One publish of a transfer: the progress and, when a window closed, the
     // gauge smoothed towards that window's rate.
     void publishTransfer(double progress, std::optional<double> windowMbps);
+    // Awaits `lanes` with a loaded latency series beside them while quality
+    // hints are on; stores the series' result in `loadedLatency_` and passes
+    // on the lanes' rate or failure.
+    QCoro::Task<double> withLoadedSeries(QCoro::Task<double> lanes, LoadDirection direction);
 
     std::unique_ptr<SpeedTestClient> client_;
     TestMode mode_ = TestMode::speed;
@@ -174,6 +187,7 @@ private:
     NetworkIdentity identity_ = offlineIdentity;
     QList<ProfileResult> profileResults_;
     QList<TestHistoryEntry> history_;
+    LoadedLatency loadedLatency_;
 
     // The identity lookup under way, if any: the address it asks and what
     // a refresh that joins it waits for.

@@ -134,6 +134,10 @@ public:
     {
         return target_.downloadBytes(std::move(uri), std::move(onProgress));
     }
+    QCoro::Task<std::int64_t> cancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    {
+        return target_.cancellableDownload(std::move(uri), std::move(cancel));
+    }
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
     {
         return target_.uploadBytes(std::move(uri), std::move(payload), std::move(onProgress));
