@@ -359,11 +359,11 @@ def debug_dump(screen):
 AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإنجليزية", "close": "إغلاق",
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
-      "offline": "غير متصل, "}
+      "offline": "غير متصل, ", "score": "التقييم ", "ratings": "الألعاب: "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
       "downloading": "Measuring download speed", "stopped": "Test stopped",
-      "failed": "Unable to measure. Check the connection"}
+      "failed": "Unable to measure. Check the connection", "score": "Score ", "ratings": "Gaming: "}
 
 SPEED_RUN_SECONDS = 90
 
@@ -438,6 +438,11 @@ def scenario_speed_run(s, labels, shot_name):
         s.check(any(c.isdigit() for c in figure) and "--" not in figure, "pill without a figure: %r" % pill)
     lines = s.history_lines()
     s.check(len(lines) == before + 1, "history has %d lines after a run, had %d: %r" % (len(lines), before, lines))
+    # Quality hints are on by default: the card reads its three lines out.
+    card = s.screen.wait_text(lambda t: t.startswith(labels["score"]), "the quality hint card", 10)
+    card_lines = card.split("\n")
+    s.check(len(card_lines) == 3 and card_lines[1].startswith(labels["ratings"]) and card_lines[2],
+            "the quality hint card reads %r" % card)
     return s.machine.shot(shot_name)
 
 
@@ -547,7 +552,7 @@ def run_suite(suite, machine, screen, docs):
     s = Session(machine, screen)
     if suite == "main":
         # Tall enough for every region and the history strip to show without scrolling.
-        run("xdotool", "windowsize", "--sync", machine.window, "480", "1000")
+        run("xdotool", "windowsize", "--sync", machine.window, "480", "1120")
         scenario_startup_identity(s)
         readme_ar = scenario_speed_run(s, AR, "measured-arabic")
         scenario_english(s)
