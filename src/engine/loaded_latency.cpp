@@ -39,13 +39,18 @@ void LoadedLatencySeries::start()
     running_.emplace(run());
 }
 
-QCoro::Task<std::optional<double>> LoadedLatencySeries::finish()
+void LoadedLatencySeries::stop()
 {
     stopped_ = true;
     if (inFlight_)
         inFlight_->cancel();
     pauseTimer_.stop();
     wake();
+}
+
+QCoro::Task<std::optional<double>> LoadedLatencySeries::finish()
+{
+    stop();
     if (running_)
         co_await *running_;
     co_return loadedLatencyOf(samples_);

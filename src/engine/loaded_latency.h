@@ -48,8 +48,11 @@ public:
     // lanes are on their way.
     void start();
 
-    // Ends the series: a sample in flight is cancelled and not counted, a
-    // pause ends at once. Completes with the phase's loaded latency, in ms.
+    // Ends the series at once: a sample in flight is cancelled and not
+    // counted, a pause ends, no request follows.
+    void stop();
+
+    // Stops the series and completes with the phase's loaded latency, in ms.
     QCoro::Task<std::optional<double>> finish();
 
     // The samples counted so far, in ms.

@@ -45,7 +45,11 @@ HomeState::HomeState(std::unique_ptr<SpeedTestClient> client, const Clock &clock
 {
 }
 
-HomeState::~HomeState() = default;
+HomeState::~HomeState()
+{
+    if (activeSeries_)
+        activeSeries_->stop();
+}
 
 void HomeState::startUp()
 {
@@ -235,6 +239,7 @@ QCoro::Task<double> HomeState::withLoadedSeries(QCoro::Task<double> lanes, LoadD
     // starts beside them and ends as soon as the last one has ended.
     LoadedLatencySeries series(*client_, clock_, activePingUri(), direction);
     series.start();
+    activeSeries_ = &series;
     std::optional<double> rate;
     std::exception_ptr failure;
     try {
@@ -242,6 +247,8 @@ QCoro::Task<double> HomeState::withLoadedSeries(QCoro::Task<double> lanes, LoadD
     } catch (...) {
         failure = std::current_exception();
     }
+    if (self)
+        activeSeries_ = nullptr;
     const std::optional<double> loadedMs = co_await series.finish();
     if (failure)
         std::rethrow_exception(failure);

@@ -188,6 +188,9 @@ private:
     QList<ProfileResult> profileResults_;
     QList<TestHistoryEntry> history_;
     LoadedLatency loadedLatency_;
+    // The series under way, if any; stopped when this state goes, so that it
+    // never reaches for the client after the client is gone.
+    LoadedLatencySeries *activeSeries_ = nullptr;
 
     // The identity lookup under way, if any: the address it asks and what
     // a refresh that joins it waits for.

@@ -205,12 +205,27 @@ private Q_SLOTS:
     }
 
     // A detached state gets no more changes, and the measurement still ends.
+    // With quality hints on, the series beside the lanes stops with the state
+    // and sends nothing through the client the state took with it.
+    void downloadOutlivesItsState_data()
+    {
+        QTest::addColumn<bool>("hints");
+        QTest::newRow("hints off") << false;
+        QTest::newRow("hints on") << true;
+    }
+
     void downloadOutlivesItsState()
     {
-        Fixture f;
+        QFETCH(bool, hints);
+        Fixture f(hints);
         HomeState *state = f.state.get();
-        f.client.responder = [&](const FakeClient::Request &) {
+        f.client.responder = [&](const FakeClient::Request &request) {
             FakeReply reply;
+            if (isSample(request)) {
+                // Without the stop, r=1 and r=2 would follow at 300 and 600 ms.
+                reply.endMicros = FakeReply::ms(300);
+                return reply;
+            }
             reply.progress = {{FakeReply::ms(250), 1'000'000}, {FakeReply::ms(500), 2'000'000}};
             reply.endMicros = FakeReply::ms(800);
             return reply;
@@ -222,6 +237,10 @@ private Q_SLOTS:
         QVERIFY(!outcome.error);
         QVERIFY(!f.state);
         QVERIFY(*outcome.value > 0.0);
+        int samples = 0;
+        for (const auto &request : f.client.requests())
+            samples += isSample(request);
+        QCOMPARE(samples, hints ? 1 : 0);
     }
 
     void uploadLanes_data()
