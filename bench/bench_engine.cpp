@@ -9,7 +9,8 @@
 //   bench_engine window SERIES          the ping series and route probes, SERIES
 //                                       of each, while the whole window is
 //                                       shown and animates
-//   bench_engine run [large]            a whole speed run through the home state
+//   bench_engine run [large] [nohints]  a whole speed run through the home state,
+//                                       with its latency under load unless nohints
 //
 // The service is the one named by VYN_REFSERVER (its ports.json).
 #include "engine/download_measurement.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     }
     const QString command = args[0];
     const bool large = args.size() > 1 && args[1] == QLatin1String("large");
+    const bool hints = !args.contains(QLatin1String("nohints"));
 
     try {
         if ((command == QLatin1String("download") || command == QLatin1String("upload")) && args.size() == 3) {
@@ -248,12 +250,15 @@ int main(int argc, char **argv)
         if (command == QLatin1String("run")) {
             HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
             state.setLargeSpeedFile(large);
+            state.setQualityHints(hints);
             await(state.runTest());
             const SpeedReading &reading = state.reading();
+            const LoadedLatency &loaded = state.loadedLatency();
             std::printf("{\"what\":\"run\",\"phase\":%d,\"ping_ms\":%.3f,\"download_mbps\":%.1f,\"upload_mbps\":%.1f,"
-                        "\"peak_rss_mib\":%.1f}\n",
+                        "\"loaded_down_ms\":%.3f,\"loaded_up_ms\":%.3f,\"peak_rss_mib\":%.1f}\n",
                         int(state.phase()), reading.pingMs().value_or(-1), reading.downloadMbps().value_or(-1),
-                        reading.uploadMbps().value_or(-1), peakRssMiB());
+                        reading.uploadMbps().value_or(-1), loaded.downloadMs.value_or(-1),
+                        loaded.uploadMs.value_or(-1), peakRssMiB());
             return state.phase() == TestPhase::complete ? 0 : 1;
         }
     } catch (const std::exception &error) {

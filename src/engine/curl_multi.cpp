@@ -14,6 +14,8 @@
 
 #include <curl/curl.h>
 
+enum class CurlMulti::Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed, cancelled };
+
 // One request, shared by the two threads. Each field belongs to one of them;
 // the network thread's are handed over with the transfer's end, which reaches
 // the requesting thread through its event queue.
@@ -41,7 +43,6 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     std::int64_t startedMicros = -1;
 
     // Why the transfer was ended from our side, if it was.
-    enum class Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed };
     Abort abort = Abort::none;
 
     bool ended = false;
@@ -58,7 +59,9 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     std::vector<std::int64_t> uploadsWaiting;
 
     // The requesting thread's.
+    QUrl url;
     CurlMulti *client = nullptr;
+    bool cancelledByOwner = false;
     ProgressCallback onBodyProgress;
     ProgressCallback onUploadProgress;
     bool callbackFailed = false;
@@ -76,7 +79,7 @@ public:
     ~Engine() override;
 
     void submit(const std::shared_ptr<Transfer> &transfer);
-    void cancel(const std::shared_ptr<Transfer> &transfer);
+    void cancel(const std::shared_ptr<Transfer> &transfer, Abort why);
 
 private:
     friend class CurlMulti;
@@ -195,7 +198,7 @@ CurlMulti::~CurlMulti()
             continue;
         }
         transfer->ended = true;
-        transfer->abort = Transfer::Abort::closed;
+        transfer->abort = Abort::closed;
         transfer->curlCode = CURLE_ABORTED_BY_CALLBACK;
         // Resumed from the event loop, not from inside this destructor.
         onRequestingThread([transfer] { conclude(transfer); });
@@ -206,21 +209,43 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
 {
     auto transfer = std::make_shared<Transfer>();
     transfer->client = this;
+    transfer->url = request.url;
     transfer->onBodyProgress = std::exchange(request.onBodyProgress, nullptr);
     transfer->onUploadProgress = std::exchange(request.onUploadProgress, nullptr);
     transfer->reportBody = bool(transfer->onBodyProgress);
     transfer->reportUpload = bool(transfer->onUploadProgress);
+    // Kept on this thread: the owner's cancel is answered here.
+    const std::shared_ptr<RequestCancel> cancel = std::exchange(request.cancel, nullptr);
     transfer->request = std::move(request);
     pending_.insert(transfer.get(), transfer);
     Engine *engine = engine_;
     QMetaObject::invokeMethod(engine, [engine, transfer] { engine->submit(transfer); }, Qt::QueuedConnection);
+    if (cancel) {
+        // Held weakly: the hook may outlive the transfer.
+        cancel->setHook([weak = std::weak_ptr<Transfer>(transfer)] {
+            if (const auto t = weak.lock()) {
+                cancelByOwner(t);
+            }
+        });
+        if (cancel->cancelled()) {
+            cancelByOwner(transfer);
+        }
+    }
 
     // A named awaiter holding a plain pointer: GCC 12 may destroy the
     // temporaries of a co_await expression twice.
     Awaiter awaiter{transfer.get()};
     co_await awaiter;
+    if (cancel) {
+        cancel->setHook({});
+    }
+    // Answered before the network thread has let go of the transfer: none of
+    // its fields may be read here.
+    if (transfer->cancelledByOwner) {
+        throw CancelledRequest("the request was cancelled", transfer->url);
+    }
 
-    const QUrl &url = transfer->request.url;
+    const QUrl &url = transfer->url;
     if (!transfer->startFailure.empty()) {
         throw TransportError(transfer->startFailure, url);
     }
@@ -230,19 +255,21 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
         throw TransportError("a progress callback failed", url);
     }
     switch (transfer->abort) {
-    case Transfer::Abort::statusRejected:
+    case Abort::statusRejected:
         co_return std::move(transfer->response);
-    case Transfer::Abort::headTimeout:
+    case Abort::headTimeout:
         throw TimeoutError("no response head in time", url);
-    case Transfer::Abort::stalled:
+    case Abort::stalled:
         throw TimeoutError("the connection carried no data for too long", url);
-    case Transfer::Abort::bodyTooLarge:
+    case Abort::bodyTooLarge:
         throw TransportError("the response body is too large", url);
-    case Transfer::Abort::callbackFailed:
+    case Abort::callbackFailed:
         throw TransportError("a progress callback failed", url);
-    case Transfer::Abort::closed:
+    case Abort::closed:
         throw TransportError("the client was closed", url);
-    case Transfer::Abort::none:
+    case Abort::cancelled:
+        throw CancelledRequest("the request was cancelled", url);
+    case Abort::none:
         break;
     }
     if (transfer->curlCode == CURLE_OPERATION_TIMEDOUT) {
@@ -270,7 +297,7 @@ void CurlMulti::report(const std::shared_ptr<Transfer> &transfer, bool upload, s
     } catch (...) {
         transfer->callbackFailed = true;
         if (transfer->client != nullptr) {
-            transfer->client->cancel(transfer);
+            transfer->client->cancel(transfer, Abort::callbackFailed);
         }
     }
 }
@@ -292,10 +319,24 @@ void CurlMulti::conclude(const std::shared_ptr<Transfer> &transfer)
     }
 }
 
-void CurlMulti::cancel(const std::shared_ptr<Transfer> &transfer)
+void CurlMulti::cancel(const std::shared_ptr<Transfer> &transfer, Abort why)
 {
     Engine *engine = engine_;
-    QMetaObject::invokeMethod(engine, [engine, transfer] { engine->cancel(transfer); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        engine, [engine, transfer, why] { engine->cancel(transfer, why); }, Qt::QueuedConnection);
+}
+
+void CurlMulti::cancelByOwner(const std::shared_ptr<Transfer> &transfer)
+{
+    if (transfer->done || std::exchange(transfer->cancelledByOwner, true)) {
+        return;
+    }
+    if (transfer->client != nullptr) {
+        transfer->client->cancel(transfer, Abort::cancelled);
+    }
+    // The owner does not wait for the network thread to drop the connection:
+    // the request ends for it with the event loop's next turn.
+    onRequestingThread([transfer] { conclude(transfer); });
 }
 
 CurlMulti::Engine::Engine(const ClientOptions &options, const Clock &clock) : options_(options), sampleClock_(clock)
@@ -385,12 +426,12 @@ void CurlMulti::Engine::submit(const std::shared_ptr<Transfer> &transfer)
     armWatchdog(transfer->lastActivity + ms(options_.stallLimit));
 }
 
-void CurlMulti::Engine::cancel(const std::shared_ptr<Transfer> &transfer)
+void CurlMulti::Engine::cancel(const std::shared_ptr<Transfer> &transfer, Abort why)
 {
     if (transfer->ended || !transfers_.contains(transfer->easy)) {
         return;
     }
-    transfer->abort = Transfer::Abort::callbackFailed;
+    transfer->abort = why;
     finish(transfer, CURLE_ABORTED_BY_CALLBACK);
 }
 
@@ -597,14 +638,14 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
                 t->response.status = int(status);
                 if (!t->request.wantsBody(int(status))) {
-                    t->abort = Transfer::Abort::statusRejected;
+                    t->abort = Abort::statusRejected;
                     return CURL_WRITEFUNC_ERROR;
                 }
             }
             t->response.bodyBytes += std::int64_t(length);
             if (t->request.keepBody) {
                 if (t->response.body.size() + qsizetype(length) > t->owner->options_.maxTextBody) {
-                    t->abort = Transfer::Abort::bodyTooLarge;
+                    t->abort = Abort::bodyTooLarge;
                     return CURL_WRITEFUNC_ERROR;
                 }
                 t->response.body.append(buffer, qsizetype(length));
@@ -754,7 +795,7 @@ void CurlMulti::Engine::finish(const std::shared_ptr<Transfer> &transfer, int cu
     transfer->curlMessage = !message.empty()                   ? message
                             : transfer->errorBuffer[0] != '\0' ? std::string(transfer->errorBuffer)
                                                                : std::string(curl_easy_strerror(CURLcode(curlCode)));
-    if (transfer->response.status == 0 || transfer->abort == Transfer::Abort::none) {
+    if (transfer->response.status == 0 || transfer->abort == Abort::none) {
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status != 0) {
@@ -790,12 +831,12 @@ void CurlMulti::Engine::checkDeadlines()
     const auto active = transfers_.values();
     for (const auto &transfer : active) {
         std::int64_t deadline = transfer->lastActivity + ms(options_.stallLimit);
-        auto reason = Transfer::Abort::stalled;
+        auto reason = Abort::stalled;
         if (transfer->request.headLimit && transfer->sentAt >= 0 && !transfer->headDone) {
             const std::int64_t headDeadline = transfer->sentAt + ms(*transfer->request.headLimit);
             if (headDeadline < deadline) {
                 deadline = headDeadline;
-                reason = Transfer::Abort::headTimeout;
+                reason = Abort::headTimeout;
             }
         }
         if (deadline <= now) {

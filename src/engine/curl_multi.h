@@ -45,6 +45,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> headLimit;
     // Longest time for the whole request.
     std::optional<std::chrono::milliseconds> totalLimit;
+    // Ends the request early when its owner asks; it then fails with CancelledRequest.
+    std::shared_ptr<RequestCancel> cancel;
 };
 
 struct HttpResponse {
@@ -76,14 +78,16 @@ public:
     // TransportError once the event loop turns.
     ~CurlMulti() override;
 
-    // Runs one request to its end. Fails with TransportError or TimeoutError;
-    // an answer of any status is a result, not a failure.
+    // Runs one request to its end. Fails with TransportError, TimeoutError or
+    // CancelledRequest; an answer of any status is a result, not a failure.
     QCoro::Task<HttpResponse> perform(HttpRequest request);
 
     const ClientOptions &options() const { return options_; }
 
     struct Transfer;
     class Engine;
+    // Why a transfer was ended from our side, if it was.
+    enum class Abort;
 
 private:
     struct Awaiter {
@@ -95,7 +99,8 @@ private:
 
     static void report(const std::shared_ptr<Transfer> &transfer, bool upload, std::int64_t bytes);
     static void conclude(const std::shared_ptr<Transfer> &transfer);
-    void cancel(const std::shared_ptr<Transfer> &transfer);
+    void cancel(const std::shared_ptr<Transfer> &transfer, Abort why);
+    static void cancelByOwner(const std::shared_ptr<Transfer> &transfer);
 
     ClientOptions options_;
     QThread thread_;

@@ -48,10 +48,16 @@ QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCal
 
 QCoro::Task<double> IoSpeedTestClient::timeDownload(QUrl uri)
 {
+    co_return co_await timeCancellableDownload(std::move(uri), nullptr);
+}
+
+QCoro::Task<double> IoSpeedTestClient::timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+{
     HttpRequest request;
     request.url = uri;
     request.headers = {noStore};
     request.wantsBody = isSuccess;
+    request.cancel = std::move(cancel);
     const HttpResponse response = co_await http_.perform(std::move(request));
     if (!isSuccess(response.status)) {
         throw HttpError(failure("Download", response.status), response.status, uri);

@@ -18,6 +18,7 @@ public:
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
     QCoro::Task<double> timeDownload(QUrl uri) override;
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override;
     QCoro::Task<double> probeLatency(QUrl uri) override;
     QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override;
 

@@ -56,6 +56,10 @@ Outcome<T> run(QCoro::Task<T> task)
         outcome.error = QString::fromStdString(e.what());
         outcome.errorType = "transport";
         outcome.errorUri = e.uri();
+    } catch (const CancelledRequest &e) {
+        outcome.error = QString::fromStdString(e.what());
+        outcome.errorType = "cancelled";
+        outcome.errorUri = e.uri();
     }
     return outcome;
 }
@@ -857,6 +861,51 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
+    }
+
+    void cancelEndsATimedSample_data()
+    {
+        QTest::addColumn<int>("cancelAfterMs"); // -1: before the request
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("errorType");
+        QTest::newRow("cancelled before it is made") << -1 << true << "cancelled";
+        QTest::newRow("cancelled while the server is silent") << 100 << false << "cancelled";
+        QTest::newRow("a cancel after the answer changes nothing") << 300 << true << "";
+    }
+    void cancelEndsATimedSample()
+    {
+        QFETCH(int, cancelAfterMs);
+        QFETCH(bool, answer);
+        QFETCH(QString, errorType);
+        ScriptedServer server;
+        server.handler = [&](auto exchange) {
+            if (answer) {
+                exchange->respond(200, "x");
+            }
+        };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/__down?bytes=1");
+        auto cancel = std::make_shared<RequestCancel>();
+        if (cancelAfterMs < 0) {
+            cancel->cancel();
+        } else {
+            QTimer::singleShot(cancelAfterMs, [cancel] { cancel->cancel(); });
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = run(client.timeCancellableDownload(uri, cancel));
+        QCOMPARE(outcome.errorType, errorType);
+        if (!errorType.isEmpty()) {
+            QCOMPARE(outcome.errorUri, uri);
+            // Ended by the cancel, not by the stall limit (1.5 s here).
+            QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+        }
+        // The client goes on: the next sample is answered.
+        answer = true;
+        QTest::qWait(cancelAfterMs < 0 ? 0 : cancelAfterMs);
+        const auto next = run(client.timeDownload(uri));
+        QCOMPARE(next.errorType, QString());
+        QVERIFY(next.value.has_value());
     }
 
     void closingTheClientEndsPendingRequests()

@@ -137,6 +137,10 @@ public:
     {
         return target_.downloadBytes(std::move(uri), std::move(onProgress));
     }
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    {
+        return target_.timeCancellableDownload(std::move(uri), std::move(cancel));
+    }
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
     {
         return target_.uploadBytes(std::move(uri), std::move(payload), std::move(onProgress));
