@@ -26,6 +26,7 @@
 #include "ui/speed_test_home.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -251,14 +252,39 @@ int main(int argc, char **argv)
             HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
             state.setLargeSpeedFile(large);
             state.setQualityHints(hints);
+            // When each transfer phase began and ended, in ms since the epoch,
+            // so that a reference series running beside the app can be cut
+            // to the same spans of load.
+            std::int64_t spans[2][2] = {{-1, -1}, {-1, -1}};
+            TestPhase seen = state.phase();
+            QObject::connect(&state, &HomeState::changed, [&] {
+                const TestPhase now = state.phase();
+                if (now == seen)
+                    return;
+                const std::int64_t at = QDateTime::currentMSecsSinceEpoch();
+                for (const auto &[index, phase] : {std::pair{0, TestPhase::download}, std::pair{1, TestPhase::upload}}) {
+                    if (now == phase)
+                        spans[index][0] = at;
+                    else if (seen == phase)
+                        spans[index][1] = at;
+                }
+                seen = now;
+            });
             await(state.runTest());
+            // The last change may still be on its way to the screen.
+            for (auto &span : spans) {
+                if (span[0] >= 0 && span[1] < 0)
+                    span[1] = QDateTime::currentMSecsSinceEpoch();
+            }
             const SpeedReading &reading = state.reading();
             const LoadedLatency &loaded = state.loadedLatency();
             std::printf("{\"what\":\"run\",\"phase\":%d,\"ping_ms\":%.3f,\"download_mbps\":%.1f,\"upload_mbps\":%.1f,"
-                        "\"loaded_down_ms\":%.3f,\"loaded_up_ms\":%.3f,\"peak_rss_mib\":%.1f}\n",
+                        "\"loaded_down_ms\":%.3f,\"loaded_up_ms\":%.3f,\"peak_rss_mib\":%.1f,"
+                        "\"download_span\":[%lld,%lld],\"upload_span\":[%lld,%lld]}\n",
                         int(state.phase()), reading.pingMs().value_or(-1), reading.downloadMbps().value_or(-1),
                         reading.uploadMbps().value_or(-1), loaded.downloadMs.value_or(-1),
-                        loaded.uploadMs.value_or(-1), peakRssMiB());
+                        loaded.uploadMs.value_or(-1), peakRssMiB(), (long long)spans[0][0], (long long)spans[0][1],
+                        (long long)spans[1][0], (long long)spans[1][1]);
             return state.phase() == TestPhase::complete ? 0 : 1;
         }
     } catch (const std::exception &error) {
