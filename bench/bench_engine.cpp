@@ -6,13 +6,18 @@
 //   bench_engine animated [large]       the download through the home state
 //                                       while the whole window animates
 //   bench_engine ping PROFILE           identity lookup, then the ping series
-//   bench_engine run [large]            a whole speed run through the home state
+//   bench_engine window SERIES          the ping series and route probes, SERIES
+//                                       of each, while the whole window is
+//                                       shown and animates
+//   bench_engine run [large] [nohints]  a whole speed run through the home state,
+//                                       with its latency under load unless nohints
 //
 // The service is the one named by VYN_REFSERVER (its ports.json).
 #include "engine/download_measurement.h"
 #include "engine/ping.h"
 #include "engine/speed_test_client_io.h"
 #include "engine/upload_measurement.h"
+#include "model/endpoints.h"
 #include "state/home_state.h"
 #include "support/home_state_access.h"
 #include "support/refserver.h"
@@ -21,6 +26,7 @@
 #include "ui/speed_test_home.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -85,7 +91,7 @@ int transfer(const char *what, std::int64_t bytes, Measure measure, double overh
 int usage()
 {
     std::fprintf(stderr, "usage: bench_engine download|upload LANES BYTES | animated [large] | ping PROFILE | "
-                         "run [large]\n");
+                         "window SERIES | run [large]\n");
     return 2;
 }
 
@@ -105,6 +111,7 @@ int main(int argc, char **argv)
     }
     const QString command = args[0];
     const bool large = args.size() > 1 && args[1] == QLatin1String("large");
+    const bool hints = !args.contains(QLatin1String("nohints"));
 
     try {
         if ((command == QLatin1String("download") || command == QLatin1String("upload")) && args.size() == 3) {
@@ -193,15 +200,91 @@ int main(int argc, char **argv)
             return 0;
         }
 
+        if (command == QLatin1String("window") && args.size() == 2) {
+            const int series = args[1].toInt();
+            auto owned = std::make_unique<IoSpeedTestClient>(server.options());
+            IoSpeedTestClient &client = *owned;
+            auto *state = new HomeState(std::move(owned));
+            SpeedTestHome home(state, nullptr);
+            home.resize(560, 900);
+            home.show();
+            // The ping phase as a run enters it: the gauge spins and every
+            // sample's progress rebuilds the views, as in a real run.
+            HomeStateTestAccess::setPhase(*state, TestPhase::ping);
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 300)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const auto *background = home.findChild<AppBackground *>();
+            if (background == nullptr || !background->isAnimating()) {
+                std::fprintf(stderr, "bench_engine: the background is not animating\n");
+                return 1;
+            }
+            await(state->refreshNetworkIdentity());
+            const auto list = [](const QList<double> &samples) {
+                std::string text;
+                for (double sample : samples)
+                    text += (text.empty() ? "" : ",") + std::to_string(sample);
+                return "[" + text + "]";
+            };
+            std::string pings;
+            std::string probes;
+            const QUrl target(QStringLiteral("https://") + hosts::steam + QStringLiteral("/favicon.ico"));
+            // A first probe opens the target's connection, as the first of a
+            // route's probes does; the rows compare reused connections.
+            await(client.probeLatency(target));
+            for (int i = 0; i < series; ++i) {
+                pings += (pings.empty() ? "" : ",") + list(await(state->measurePing()));
+                QList<double> samples;
+                for (int j = 0; j < pingSampleCount; ++j)
+                    samples.append(await(client.probeLatency(target)));
+                probes += (probes.empty() ? "" : ",") + list(samples);
+            }
+            if (!background->isAnimating()) {
+                std::fprintf(stderr, "bench_engine: the background stopped animating\n");
+                return 1;
+            }
+            std::printf("{\"what\":\"window\",\"pings\":[%s],\"probes\":[%s]}\n", pings.c_str(), probes.c_str());
+            return 0;
+        }
+
         if (command == QLatin1String("run")) {
             HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
             state.setLargeSpeedFile(large);
+            state.setQualityHints(hints);
+            // When each transfer phase began and ended, in ms since the epoch,
+            // so that a reference series running beside the app can be cut
+            // to the same spans of load.
+            std::int64_t spans[2][2] = {{-1, -1}, {-1, -1}};
+            TestPhase seen = state.phase();
+            QObject::connect(&state, &HomeState::changed, [&] {
+                const TestPhase now = state.phase();
+                if (now == seen)
+                    return;
+                const std::int64_t at = QDateTime::currentMSecsSinceEpoch();
+                for (const auto &[index, phase] : {std::pair{0, TestPhase::download}, std::pair{1, TestPhase::upload}}) {
+                    if (now == phase)
+                        spans[index][0] = at;
+                    else if (seen == phase)
+                        spans[index][1] = at;
+                }
+                seen = now;
+            });
             await(state.runTest());
+            // The last change may still be on its way to the screen.
+            for (auto &span : spans) {
+                if (span[0] >= 0 && span[1] < 0)
+                    span[1] = QDateTime::currentMSecsSinceEpoch();
+            }
             const SpeedReading &reading = state.reading();
+            const LoadedLatency &loaded = state.loadedLatency();
             std::printf("{\"what\":\"run\",\"phase\":%d,\"ping_ms\":%.3f,\"download_mbps\":%.1f,\"upload_mbps\":%.1f,"
-                        "\"peak_rss_mib\":%.1f}\n",
+                        "\"loaded_down_ms\":%.3f,\"loaded_up_ms\":%.3f,\"peak_rss_mib\":%.1f,"
+                        "\"download_span\":[%lld,%lld],\"upload_span\":[%lld,%lld]}\n",
                         int(state.phase()), reading.pingMs().value_or(-1), reading.downloadMbps().value_or(-1),
-                        reading.uploadMbps().value_or(-1), peakRssMiB());
+                        reading.uploadMbps().value_or(-1), loaded.downloadMs.value_or(-1),
+                        loaded.uploadMs.value_or(-1), peakRssMiB(), (long long)spans[0][0], (long long)spans[0][1],
+                        (long long)spans[1][0], (long long)spans[1][1]);
             return state.phase() == TestPhase::complete ? 0 : 1;
         }
     } catch (const std::exception &error) {

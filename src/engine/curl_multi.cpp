@@ -1,45 +1,139 @@
 #include "engine/curl_multi.h"
 
 #include <QCoreApplication>
-#include <QPointer>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
+#include <vector>
 
-struct CurlMulti::Transfer {
-    CurlMulti *owner = nullptr;
+#include <curl/curl.h>
+
+enum class CurlMulti::Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed, cancelled };
+
+// One request, shared by the two threads. Each field belongs to one of them;
+// the network thread's are handed over with the transfer's end, which reaches
+// the requesting thread through its event queue.
+struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
+    // The network thread's, from submission until the end is handed back.
+    Engine *owner = nullptr;
     CURL *easy = nullptr;
     curl_slist *headerList = nullptr;
     curl_slist *connectTo = nullptr;
+    // Without its progress callbacks: those run on the requesting thread.
     HttpRequest request;
     HttpResponse response;
+    bool reportBody = false;
+    bool reportUpload = false;
 
     // Upload state: bytes handed to libcurl so far.
     std::int64_t handed = 0;
 
-    // Times in milliseconds on the owner's clock; -1 while unknown.
+    // Times in milliseconds on the engine's clock; -1 while unknown.
     std::int64_t lastActivity = 0;
     std::int64_t sentAt = -1;
     bool headDone = false;
     bool collectingHeaders = false;
+    // On the client's clock, for HttpResponse::elapsedMicros.
+    std::int64_t startedMicros = -1;
 
     // Why the transfer was ended from our side, if it was.
-    enum class Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed };
     Abort abort = Abort::none;
 
-    bool done = false;
+    bool ended = false;
     int curlCode = CURLE_OK;
     std::string curlMessage;
+    // Set when the transfer could not even be started.
+    std::string startFailure;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // Progress not handed to the requesting thread yet: the latest body
+    // count, and every upload slice in order.
+    bool reportWaiting = false;
+    std::optional<std::int64_t> bodyWaiting;
+    std::vector<std::int64_t> uploadsWaiting;
+
+    // The requesting thread's.
+    QUrl url;
+    CurlMulti *client = nullptr;
+    bool cancelledByOwner = false;
+    ProgressCallback onBodyProgress;
+    ProgressCallback onUploadProgress;
+    bool callbackFailed = false;
+    bool done = false;
     std::coroutine_handle<> waiter;
+};
+
+// The multi handle driven by the network thread's event loop: one
+// QSocketNotifier per socket and direction, one single-shot timer for
+// libcurl's own time-outs, and a drain of finished transfers after each
+// action. Made, used and deleted on the network thread only.
+class CurlMulti::Engine : public QObject {
+public:
+    Engine(const ClientOptions &options, const Clock &clock);
+    ~Engine() override;
+
+    void submit(const std::shared_ptr<Transfer> &transfer);
+    void cancel(const std::shared_ptr<Transfer> &transfer, Abort why);
+
+private:
+    friend class CurlMulti;
+
+    struct SocketWatch {
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
+        // What libcurl last asked to watch; a notifier is paused while its
+        // event waits to be acted on, and set back to this afterwards.
+        bool wantRead = false;
+        bool wantWrite = false;
+    };
+
+    static int onSocket(CURL *easy, int socket, int what, void *self, void *socketData);
+    static int onTimer(CURLM *multi, long timeoutMs, void *self);
+
+    void watchSocket(int socket, int what);
+    void socketAction(int socket, int events);
+    void drain();
+    void finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message = {});
+    void release(Transfer &transfer);
+    void checkDeadlines();
+    void armWatchdog(std::int64_t deadlineMs);
+    void configure(CURL *easy, Transfer &transfer);
+    void reportBody(const std::shared_ptr<Transfer> &transfer);
+    void reportUpload(const std::shared_ptr<Transfer> &transfer);
+    void waitToReport(const std::shared_ptr<Transfer> &transfer);
+    void flushReports();
+
+    ClientOptions options_;
+    const Clock &sampleClock_;
+    CURLM *multi_ = nullptr;
+    CURLSH *share_ = nullptr;
+    QTimer curlTimer_;
+    QTimer watchdog_;
+    QTimer reportTimer_;
+    // Transfers with progress waiting, in the order it came.
+    std::vector<std::shared_ptr<Transfer>> reporting_;
+    std::int64_t lastFlushNs_ = 0;
+    QElapsedTimer clock_;
+    std::map<int, SocketWatch> sockets_;
+    QHash<CURL *, std::shared_ptr<Transfer>> transfers_;
+    bool acting_ = false;
+    // Events that came while libcurl was busy: socket, or
+    // CURL_SOCKET_TIMEOUT, to the events seen on it.
+    std::map<int, int> deferred_;
 };
 
 namespace {
 
 std::once_flag curlInitOnce;
+
+// Longest a progress report waits on the network thread.
+constexpr int reportIntervalMs = 4;
 
 std::int64_t ms(std::chrono::milliseconds value)
 {
@@ -51,16 +145,12 @@ QByteArray lower(QByteArray text)
     return text.toLower();
 }
 
-// Hands the awaiting coroutine back to the event loop: resuming it from
-// inside libcurl would let it re-enter the multi handle.
-void resumeLater(std::coroutine_handle<> waiter)
+// Runs `work` on the application's main thread, after what is already queued
+// there: the requesting side of every client.
+template <class Work>
+void onRequestingThread(Work work)
 {
-    QObject *context = QCoreApplication::instance();
-    if (context == nullptr) {
-        waiter.resume();
-        return;
-    }
-    QMetaObject::invokeMethod(context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -75,15 +165,188 @@ void CurlMulti::Awaiter::await_suspend(std::coroutine_handle<> waiter) noexcept
     transfer->waiter = waiter;
 }
 
-CurlMulti::CurlMulti(ClientOptions options, QObject *parent) : QObject(parent), options_(std::move(options))
+CurlMulti::CurlMulti(ClientOptions options, const Clock &clock, QObject *parent)
+    : QObject(parent), options_(std::move(options))
 {
     std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    thread_.setObjectName(QStringLiteral("vyn-network"));
+    thread_.start();
+    anchor_.moveToThread(&thread_);
+    // Made on its own thread, so its notifiers and timers belong to it.
+    QMetaObject::invokeMethod(
+        &anchor_, [this, &clock] { engine_ = new Engine(options_, clock); }, Qt::BlockingQueuedConnection);
+}
+
+CurlMulti::~CurlMulti()
+{
+    QMetaObject::invokeMethod(
+        &anchor_, [this] { delete std::exchange(engine_, nullptr); }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+    // The network thread has stopped: what it wrote is ours to read. A
+    // transfer whose end is already on its way keeps that end; the others
+    // were cut off here.
+    const auto pending = pending_.values();
+    pending_.clear();
+    for (const auto &transfer : pending) {
+        transfer->client = nullptr;
+        // Reports still queued for the caller are dropped: their callbacks
+        // may reach for objects that went with the client.
+        transfer->onBodyProgress = nullptr;
+        transfer->onUploadProgress = nullptr;
+        if (transfer->ended) {
+            continue;
+        }
+        transfer->ended = true;
+        transfer->abort = Abort::closed;
+        transfer->curlCode = CURLE_ABORTED_BY_CALLBACK;
+        // Resumed from the event loop, not from inside this destructor.
+        onRequestingThread([transfer] { conclude(transfer); });
+    }
+}
+
+QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
+{
+    auto transfer = std::make_shared<Transfer>();
+    transfer->client = this;
+    transfer->url = request.url;
+    transfer->onBodyProgress = std::exchange(request.onBodyProgress, nullptr);
+    transfer->onUploadProgress = std::exchange(request.onUploadProgress, nullptr);
+    transfer->reportBody = bool(transfer->onBodyProgress);
+    transfer->reportUpload = bool(transfer->onUploadProgress);
+    // Kept on this thread: the owner's cancel is answered here.
+    const std::shared_ptr<RequestCancel> cancel = std::exchange(request.cancel, nullptr);
+    transfer->request = std::move(request);
+    pending_.insert(transfer.get(), transfer);
+    Engine *engine = engine_;
+    QMetaObject::invokeMethod(engine, [engine, transfer] { engine->submit(transfer); }, Qt::QueuedConnection);
+    if (cancel) {
+        // Held weakly: the hook may outlive the transfer.
+        cancel->setHook([weak = std::weak_ptr<Transfer>(transfer)] {
+            if (const auto t = weak.lock()) {
+                cancelByOwner(t);
+            }
+        });
+        if (cancel->cancelled()) {
+            cancelByOwner(transfer);
+        }
+    }
+
+    // A named awaiter holding a plain pointer: GCC 12 may destroy the
+    // temporaries of a co_await expression twice.
+    Awaiter awaiter{transfer.get()};
+    co_await awaiter;
+    if (cancel) {
+        cancel->setHook({});
+    }
+    // Answered before the network thread has let go of the transfer: none of
+    // its fields may be read here.
+    if (transfer->cancelledByOwner) {
+        throw CancelledRequest("the request was cancelled", transfer->url);
+    }
+
+    const QUrl &url = transfer->url;
+    if (!transfer->startFailure.empty()) {
+        throw TransportError(transfer->startFailure, url);
+    }
+    // The callback's failure wins even when the transfer ended well before
+    // the cancel reached it.
+    if (transfer->callbackFailed) {
+        throw TransportError("a progress callback failed", url);
+    }
+    switch (transfer->abort) {
+    case Abort::statusRejected:
+        co_return std::move(transfer->response);
+    case Abort::headTimeout:
+        throw TimeoutError("no response head in time", url);
+    case Abort::stalled:
+        throw TimeoutError("the connection carried no data for too long", url);
+    case Abort::bodyTooLarge:
+        throw TransportError("the response body is too large", url);
+    case Abort::callbackFailed:
+        throw TransportError("a progress callback failed", url);
+    case Abort::closed:
+        throw TransportError("the client was closed", url);
+    case Abort::cancelled:
+        throw CancelledRequest("the request was cancelled", url);
+    case Abort::none:
+        break;
+    }
+    if (transfer->curlCode == CURLE_OPERATION_TIMEDOUT) {
+        throw TimeoutError(transfer->curlMessage, url);
+    }
+    if (transfer->curlCode != CURLE_OK) {
+        throw TransportError(transfer->curlMessage, url);
+    }
+    co_return std::move(transfer->response);
+}
+
+void CurlMulti::report(const std::shared_ptr<Transfer> &transfer, bool upload, std::int64_t bytes)
+{
+    if (transfer->done || transfer->callbackFailed) {
+        return;
+    }
+    // A copy: the callback may let the event loop turn, and the transfer's
+    // end, handled meanwhile, lets go of the transfer's own.
+    const ProgressCallback callback = upload ? transfer->onUploadProgress : transfer->onBodyProgress;
+    if (!callback) {
+        return;
+    }
+    try {
+        callback(bytes);
+    } catch (...) {
+        transfer->callbackFailed = true;
+        if (transfer->client != nullptr) {
+            transfer->client->cancel(transfer, Abort::callbackFailed);
+        }
+    }
+}
+
+void CurlMulti::conclude(const std::shared_ptr<Transfer> &transfer)
+{
+    if (transfer->done) {
+        return;
+    }
+    transfer->done = true;
+    if (transfer->client != nullptr) {
+        transfer->client->pending_.remove(transfer.get());
+        transfer->client = nullptr;
+    }
+    transfer->onBodyProgress = nullptr;
+    transfer->onUploadProgress = nullptr;
+    if (transfer->waiter) {
+        std::exchange(transfer->waiter, {}).resume();
+    }
+}
+
+void CurlMulti::cancel(const std::shared_ptr<Transfer> &transfer, Abort why)
+{
+    Engine *engine = engine_;
+    QMetaObject::invokeMethod(
+        engine, [engine, transfer, why] { engine->cancel(transfer, why); }, Qt::QueuedConnection);
+}
+
+void CurlMulti::cancelByOwner(const std::shared_ptr<Transfer> &transfer)
+{
+    if (transfer->done || std::exchange(transfer->cancelledByOwner, true)) {
+        return;
+    }
+    if (transfer->client != nullptr) {
+        transfer->client->cancel(transfer, Abort::cancelled);
+    }
+    // The owner does not wait for the network thread to drop the connection:
+    // the request ends for it with the event loop's next turn.
+    onRequestingThread([transfer] { conclude(transfer); });
+}
+
+CurlMulti::Engine::Engine(const ClientOptions &options, const Clock &clock) : options_(options), sampleClock_(clock)
+{
     clock_.start();
 
     multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &Engine::onSocket);
     curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &Engine::onTimer);
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     // Every parallel request gets a connection of its own, never a stream
     // of a shared one: the lanes of a measurement must not share a pipe.
@@ -103,19 +366,29 @@ CurlMulti::CurlMulti(ClientOptions options, QObject *parent) : QObject(parent), 
     curlTimer_.setTimerType(Qt::PreciseTimer);
     connect(&curlTimer_, &QTimer::timeout, this, [this] { socketAction(CURL_SOCKET_TIMEOUT, 0); });
 
+    // Progress goes to the requesting thread in batches, a few milliseconds
+    // apart: one wake-up of that thread per chunk would cost more CPU time
+    // than the transfer itself, and no gauge needs finer steps.
+    reportTimer_.setSingleShot(true);
+    reportTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&reportTimer_, &QTimer::timeout, this, &Engine::flushReports);
+
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(Qt::PreciseTimer);
-    connect(&watchdog_, &QTimer::timeout, this, &CurlMulti::checkDeadlines);
+    connect(&watchdog_, &QTimer::timeout, this, &Engine::checkDeadlines);
 }
 
-CurlMulti::~CurlMulti()
+CurlMulti::Engine::~Engine()
 {
     curlTimer_.stop();
     watchdog_.stop();
+    // The client answers its pending requests itself once this thread has
+    // stopped; here the transfers are only taken apart.
     const auto pending = transfers_.values();
+    transfers_.clear();
     for (const auto &transfer : pending) {
-        transfer->abort = Transfer::Abort::closed;
-        finish(transfer, CURLE_ABORTED_BY_CALLBACK);
+        curl_multi_remove_handle(multi_, transfer->easy);
+        release(*transfer);
     }
     for (auto &[socket, watch] : sockets_) {
         delete watch.read;
@@ -126,61 +399,102 @@ CurlMulti::~CurlMulti()
     curl_share_cleanup(share_);
 }
 
-QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
+void CurlMulti::Engine::submit(const std::shared_ptr<Transfer> &transfer)
 {
-    auto transfer = std::make_shared<Transfer>();
     transfer->owner = this;
-    transfer->request = std::move(request);
     transfer->lastActivity = clock_.elapsed();
-
+    const auto failNow = [&](const char *why) {
+        transfer->startFailure = why;
+        transfer->ended = true;
+        onRequestingThread([transfer] { conclude(transfer); });
+    };
     CURL *easy = curl_easy_init();
     if (easy == nullptr) {
-        throw TransportError("could not create a transfer", transfer->request.url);
+        failNow("could not create a transfer");
+        return;
     }
     transfer->easy = easy;
     configure(easy, *transfer);
     transfers_.insert(easy, transfer);
+    transfer->startedMicros = sampleClock_.monotonicMicros();
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
         transfers_.remove(easy);
-        curl_slist_free_all(transfer->headerList);
-        curl_slist_free_all(transfer->connectTo);
-        curl_easy_cleanup(easy);
-        throw TransportError("could not start a transfer", transfer->request.url);
+        release(*transfer);
+        failNow("could not start a transfer");
+        return;
     }
     armWatchdog(transfer->lastActivity + ms(options_.stallLimit));
-
-    // A named awaiter holding a plain pointer: GCC 12 may destroy the
-    // temporaries of a co_await expression twice.
-    Awaiter awaiter{transfer.get()};
-    co_await awaiter;
-
-    const QUrl &url = transfer->request.url;
-    switch (transfer->abort) {
-    case Transfer::Abort::statusRejected:
-        co_return std::move(transfer->response);
-    case Transfer::Abort::headTimeout:
-        throw TimeoutError("no response head in time", url);
-    case Transfer::Abort::stalled:
-        throw TimeoutError("the connection carried no data for too long", url);
-    case Transfer::Abort::bodyTooLarge:
-        throw TransportError("the response body is too large", url);
-    case Transfer::Abort::callbackFailed:
-        throw TransportError("a progress callback failed", url);
-    case Transfer::Abort::closed:
-        throw TransportError("the client was closed", url);
-    case Transfer::Abort::none:
-        break;
-    }
-    if (transfer->curlCode == CURLE_OPERATION_TIMEDOUT) {
-        throw TimeoutError(transfer->curlMessage, url);
-    }
-    if (transfer->curlCode != CURLE_OK) {
-        throw TransportError(transfer->curlMessage, url);
-    }
-    co_return std::move(transfer->response);
 }
 
-void CurlMulti::configure(CURL *easy, Transfer &transfer)
+void CurlMulti::Engine::cancel(const std::shared_ptr<Transfer> &transfer, Abort why)
+{
+    if (transfer->ended || !transfers_.contains(transfer->easy)) {
+        return;
+    }
+    transfer->abort = why;
+    finish(transfer, CURLE_ABORTED_BY_CALLBACK);
+}
+
+void CurlMulti::Engine::reportBody(const std::shared_ptr<Transfer> &transfer)
+{
+    transfer->bodyWaiting = transfer->response.bodyBytes;
+    waitToReport(transfer);
+}
+
+void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer)
+{
+    transfer->uploadsWaiting.push_back(transfer->handed);
+    waitToReport(transfer);
+}
+
+void CurlMulti::Engine::waitToReport(const std::shared_ptr<Transfer> &transfer)
+{
+    if (!std::exchange(transfer->reportWaiting, true)) {
+        reporting_.push_back(transfer);
+    }
+    // Sent from here once the interval has passed: while the sockets keep
+    // the thread busy its timers may wait far longer than they were set
+    // for. The timer only sends the last reports of a quiet spell.
+    if (clock_.nsecsElapsed() - lastFlushNs_ >= reportIntervalMs * 1'000'000) {
+        flushReports();
+    } else if (!reportTimer_.isActive()) {
+        reportTimer_.start(reportIntervalMs);
+    }
+}
+
+void CurlMulti::Engine::flushReports()
+{
+    reportTimer_.stop();
+    lastFlushNs_ = clock_.nsecsElapsed();
+    if (reporting_.empty()) {
+        return;
+    }
+    struct Report {
+        std::shared_ptr<Transfer> transfer;
+        std::vector<std::int64_t> uploads;
+        std::optional<std::int64_t> body;
+    };
+    std::vector<Report> batch;
+    batch.reserve(reporting_.size());
+    for (auto &transfer : reporting_) {
+        transfer->reportWaiting = false;
+        batch.push_back(Report{transfer, std::exchange(transfer->uploadsWaiting, {}),
+                               std::exchange(transfer->bodyWaiting, std::nullopt)});
+    }
+    reporting_.clear();
+    onRequestingThread([batch = std::move(batch)] {
+        for (const Report &entry : batch) {
+            for (const std::int64_t handed : entry.uploads) {
+                report(entry.transfer, true, handed);
+            }
+            if (entry.body) {
+                report(entry.transfer, false, *entry.body);
+            }
+        }
+    });
+}
+
+void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
 {
     const HttpRequest &request = transfer.request;
     const QByteArray url = request.url.toEncoded();
@@ -243,13 +557,8 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
                 std::memcpy(buffer, t->request.body.constData() + t->handed, size_t(n));
                 t->handed += n;
                 t->lastActivity = t->owner->clock_.elapsed();
-                if (t->handed == sliceEnd && t->request.onUploadProgress) {
-                    try {
-                        t->request.onUploadProgress(t->handed);
-                    } catch (...) {
-                        t->abort = Transfer::Abort::callbackFailed;
-                        return CURL_READFUNC_ABORT;
-                    }
+                if (t->handed == sliceEnd && t->reportUpload) {
+                    t->owner->reportUpload(t->shared_from_this());
                 }
                 return size_t(n);
             });
@@ -329,40 +638,35 @@ void CurlMulti::configure(CURL *easy, Transfer &transfer)
                 curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
                 t->response.status = int(status);
                 if (!t->request.wantsBody(int(status))) {
-                    t->abort = Transfer::Abort::statusRejected;
+                    t->abort = Abort::statusRejected;
                     return CURL_WRITEFUNC_ERROR;
                 }
             }
             t->response.bodyBytes += std::int64_t(length);
             if (t->request.keepBody) {
                 if (t->response.body.size() + qsizetype(length) > t->owner->options_.maxTextBody) {
-                    t->abort = Transfer::Abort::bodyTooLarge;
+                    t->abort = Abort::bodyTooLarge;
                     return CURL_WRITEFUNC_ERROR;
                 }
                 t->response.body.append(buffer, qsizetype(length));
             }
-            if (t->request.onBodyProgress) {
-                try {
-                    t->request.onBodyProgress(t->response.bodyBytes);
-                } catch (...) {
-                    t->abort = Transfer::Abort::callbackFailed;
-                    return CURL_WRITEFUNC_ERROR;
-                }
+            if (t->reportBody) {
+                t->owner->reportBody(t->shared_from_this());
             }
             return length;
         });
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
-int CurlMulti::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::Engine::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
 {
-    static_cast<CurlMulti *>(self)->watchSocket(socket, what);
+    static_cast<Engine *>(self)->watchSocket(socket, what);
     return 0;
 }
 
-int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
+int CurlMulti::Engine::onTimer(CURLM *, long timeoutMs, void *self)
 {
-    auto *multi = static_cast<CurlMulti *>(self);
+    auto *multi = static_cast<Engine *>(self);
     if (timeoutMs < 0) {
         multi->curlTimer_.stop();
     } else {
@@ -373,7 +677,7 @@ int CurlMulti::onTimer(CURLM *, long timeoutMs, void *self)
     return 0;
 }
 
-void CurlMulti::watchSocket(int socket, int what)
+void CurlMulti::Engine::watchSocket(int socket, int what)
 {
     if (what == CURL_POLL_REMOVE) {
         auto it = sockets_.find(socket);
@@ -409,7 +713,7 @@ void CurlMulti::watchSocket(int socket, int what)
     }
 }
 
-void CurlMulti::socketAction(int socket, int events)
+void CurlMulti::Engine::socketAction(int socket, int events)
 {
     if (acting_) {
         // libcurl refuses a call from inside its own callbacks: act on the
@@ -463,7 +767,7 @@ void CurlMulti::socketAction(int socket, int events)
     drain();
 }
 
-void CurlMulti::drain()
+void CurlMulti::Engine::drain()
 {
     int left = 0;
     while (CURLMsg *message = curl_multi_info_read(multi_, &left)) {
@@ -479,17 +783,19 @@ void CurlMulti::drain()
     }
 }
 
-void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message)
+void CurlMulti::Engine::finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message)
 {
-    if (transfer->done) {
+    if (transfer->ended) {
         return;
     }
-    transfer->done = true;
+    // The end of the body, as soon as libcurl has seen it.
+    transfer->response.elapsedMicros = sampleClock_.monotonicMicros() - transfer->startedMicros;
+    transfer->ended = true;
     transfer->curlCode = curlCode;
     transfer->curlMessage = !message.empty()                   ? message
                             : transfer->errorBuffer[0] != '\0' ? std::string(transfer->errorBuffer)
                                                                : std::string(curl_easy_strerror(CURLcode(curlCode)));
-    if (transfer->response.status == 0 || transfer->abort == Transfer::Abort::none) {
+    if (transfer->response.status == 0 || transfer->abort == Abort::none) {
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status != 0) {
@@ -498,34 +804,39 @@ void CurlMulti::finish(const std::shared_ptr<Transfer> &transfer, int curlCode, 
     }
     transfers_.remove(transfer->easy);
     curl_multi_remove_handle(multi_, transfer->easy);
-    curl_easy_cleanup(transfer->easy);
-    transfer->easy = nullptr;
-    curl_slist_free_all(transfer->headerList);
-    transfer->headerList = nullptr;
-    curl_slist_free_all(transfer->connectTo);
-    transfer->connectTo = nullptr;
-    // The payload belongs to the caller; drop our share of it now.
-    transfer->request.body = QByteArray();
-    transfer->request.onBodyProgress = nullptr;
-    transfer->request.onUploadProgress = nullptr;
-    if (transfer->waiter) {
-        resumeLater(std::exchange(transfer->waiter, {}));
+    release(*transfer);
+    // Its last reports go first, so the result comes after them.
+    if (transfer->reportWaiting) {
+        flushReports();
     }
+    onRequestingThread([transfer] { conclude(transfer); });
 }
 
-void CurlMulti::checkDeadlines()
+void CurlMulti::Engine::release(Transfer &transfer)
+{
+    curl_easy_cleanup(transfer.easy);
+    transfer.easy = nullptr;
+    curl_slist_free_all(transfer.headerList);
+    transfer.headerList = nullptr;
+    curl_slist_free_all(transfer.connectTo);
+    transfer.connectTo = nullptr;
+    // The payload belongs to the caller; drop our share of it now.
+    transfer.request.body = QByteArray();
+}
+
+void CurlMulti::Engine::checkDeadlines()
 {
     const std::int64_t now = clock_.elapsed();
     std::int64_t next = std::numeric_limits<std::int64_t>::max();
     const auto active = transfers_.values();
     for (const auto &transfer : active) {
         std::int64_t deadline = transfer->lastActivity + ms(options_.stallLimit);
-        auto reason = Transfer::Abort::stalled;
+        auto reason = Abort::stalled;
         if (transfer->request.headLimit && transfer->sentAt >= 0 && !transfer->headDone) {
             const std::int64_t headDeadline = transfer->sentAt + ms(*transfer->request.headLimit);
             if (headDeadline < deadline) {
                 deadline = headDeadline;
-                reason = Transfer::Abort::headTimeout;
+                reason = Abort::headTimeout;
             }
         }
         if (deadline <= now) {
@@ -540,7 +851,7 @@ void CurlMulti::checkDeadlines()
     }
 }
 
-void CurlMulti::armWatchdog(std::int64_t deadlineMs)
+void CurlMulti::Engine::armWatchdog(std::int64_t deadlineMs)
 {
     const std::int64_t wait = std::max<std::int64_t>(1, deadlineMs - clock_.elapsed());
     if (!watchdog_.isActive() || watchdog_.remainingTime() > wait) {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/clock.h"
 #include "engine/speed_test_client.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QTimer>
+#include <QThread>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -16,14 +16,10 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
-#include <curl/curl.h>
-
-class QSocketNotifier;
 
 // One HTTP request as the engine needs it; every field has the product's
 // default, so callers name only what differs.
@@ -49,6 +45,8 @@ struct HttpRequest {
     std::optional<std::chrono::milliseconds> headLimit;
     // Longest time for the whole request.
     std::optional<std::chrono::milliseconds> totalLimit;
+    // Ends the request early when its owner asks; it then fails with CancelledRequest.
+    std::shared_ptr<RequestCancel> cancel;
 };
 
 struct HttpResponse {
@@ -57,36 +55,41 @@ struct HttpResponse {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::int64_t bodyBytes = 0;
+    // From just before the request was opened to the end of its body, on
+    // the client's clock. Taken where the transfer runs, so no work of the
+    // user interface is in it.
+    std::int64_t elapsedMicros = 0;
 };
 
-// libcurl's multi socket interface driven by the Qt event loop: one
-// QSocketNotifier per socket and direction, one single-shot timer for
-// libcurl's own time-outs, and a drain of finished transfers after each
-// action. Lives on, and must be used from, the thread of the event loop.
+// libcurl's multi socket interface, run on a network thread of its own: the
+// multi handle, its sockets and its timers live there, so a transfer's events
+// are acted on as they come, however long the user interface's thread is
+// busy painting. Requests are made, progress is reported and results are
+// handed back on the thread that made the client (the application's main
+// thread), each transfer's reports in the order they happened and before its
+// result.
 class CurlMulti : public QObject {
     Q_OBJECT
 public:
-    explicit CurlMulti(ClientOptions options, QObject *parent = nullptr);
+    // `clock` times each transfer (HttpResponse::elapsedMicros) and is read
+    // on the network thread.
+    explicit CurlMulti(ClientOptions options, const Clock &clock = systemClock(), QObject *parent = nullptr);
+    // Ends the transfers still under way: their requests fail with
+    // TransportError once the event loop turns.
     ~CurlMulti() override;
 
-    // Runs one request to its end. Fails with TransportError or TimeoutError;
-    // an answer of any status is a result, not a failure.
+    // Runs one request to its end. Fails with TransportError, TimeoutError or
+    // CancelledRequest; an answer of any status is a result, not a failure.
     QCoro::Task<HttpResponse> perform(HttpRequest request);
 
     const ClientOptions &options() const { return options_; }
 
     struct Transfer;
+    class Engine;
+    // Why a transfer was ended from our side, if it was.
+    enum class Abort;
 
 private:
-    struct SocketWatch {
-        QSocketNotifier *read = nullptr;
-        QSocketNotifier *write = nullptr;
-        // What libcurl last asked to watch; a notifier is paused while its
-        // event waits to be acted on, and set back to this afterwards.
-        bool wantRead = false;
-        bool wantWrite = false;
-    };
-
     struct Awaiter {
         Transfer *transfer;
         bool await_ready() const noexcept;
@@ -94,27 +97,16 @@ private:
         void await_resume() const noexcept {}
     };
 
-    static int onSocket(CURL *easy, int socket, int what, void *self, void *socketData);
-    static int onTimer(CURLM *multi, long timeoutMs, void *self);
-
-    void watchSocket(int socket, int what);
-    void socketAction(int socket, int events);
-    void drain();
-    void finish(const std::shared_ptr<Transfer> &transfer, int curlCode, const std::string &message = {});
-    void checkDeadlines();
-    void armWatchdog(std::int64_t deadlineMs);
-    void configure(CURL *easy, Transfer &transfer);
+    static void report(const std::shared_ptr<Transfer> &transfer, bool upload, std::int64_t bytes);
+    static void conclude(const std::shared_ptr<Transfer> &transfer);
+    void cancel(const std::shared_ptr<Transfer> &transfer, Abort why);
+    static void cancelByOwner(const std::shared_ptr<Transfer> &transfer);
 
     ClientOptions options_;
-    CURLM *multi_ = nullptr;
-    CURLSH *share_ = nullptr;
-    QTimer curlTimer_;
-    QTimer watchdog_;
-    QElapsedTimer clock_;
-    std::map<int, SocketWatch> sockets_;
-    QHash<CURL *, std::shared_ptr<Transfer>> transfers_;
-    bool acting_ = false;
-    // Events that came while libcurl was busy (a callback let the event loop
-    // turn): socket, or CURL_SOCKET_TIMEOUT, to the events seen on it.
-    std::map<int, int> deferred_;
+    QThread thread_;
+    // Lives on the network thread; the engine is made and deleted through it.
+    QObject anchor_;
+    Engine *engine_ = nullptr;
+    // The transfers whose result has not been handed back yet.
+    QHash<Transfer *, std::shared_ptr<Transfer>> pending_;
 };

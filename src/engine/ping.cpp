@@ -20,15 +20,15 @@ double calculateJitter(const QList<double> &latenciesMs)
     return sum / double(n - 1);
 }
 
-QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, const Clock &clock, PingHooks hooks)
+QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, PingHooks hooks)
 {
     QList<double> samples;
     for (int i = 0; i < pingSampleCount; ++i) {
         hooks.stopCheck();
-        const Stopwatch stopwatch(clock);
         const QUrl uri = pingSampleUri(hooks.pingUri(), i);
-        co_await client.downloadBytes(uri);
-        samples.append(double(stopwatch.elapsedMicros()) / 1000.0);
+        // The client's time, not one taken around this wait: resuming here
+        // waits behind whatever the window is doing.
+        samples.append(co_await client.timeDownload(uri));
         hooks.publish(double(i + 1) / double(pingSampleCount));
     }
     co_return samples;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/clock.h"
 #include "engine/speed_test_client.h"
 
 #include <QList>
@@ -29,6 +28,6 @@ struct PingHooks {
 };
 
 // Times `pingSampleCount` one-byte downloads, one after the other, each from
-// just before the request to the end of its body. A failed request ends the
-// series and its failure is passed on.
-QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, const Clock &clock, PingHooks hooks);
+// just before the request to the end of its body as the client times it. A
+// failed request ends the series and its failure is passed on.
+QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, PingHooks hooks);

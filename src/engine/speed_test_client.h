@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // Running byte count of one request, called after every chunk or slice.
 using ProgressCallback = std::function<void(std::int64_t)>;
@@ -50,8 +51,39 @@ public:
     using ClientError::ClientError;
 };
 
+// The request's owner ended it early (RequestCancel::cancel).
+class CancelledRequest : public ClientError {
+public:
+    using ClientError::ClientError;
+};
+
+// Lets the owner of one request end it before its answer: the connection is
+// dropped at once and the request fails with CancelledRequest. Lives on the
+// thread of the event loop, like the client.
+class RequestCancel {
+public:
+    // Ends the request now, or as soon as it is made when it is not yet.
+    void cancel()
+    {
+        if (cancelled_)
+            return;
+        cancelled_ = true;
+        if (auto hook = std::exchange(hook_, {}))
+            hook();
+    }
+    bool cancelled() const { return cancelled_; }
+
+    // For the client: how to end the request it is carrying; empty once it ended.
+    void setHook(std::function<void()> hook) { hook_ = std::move(hook); }
+
+private:
+    bool cancelled_ = false;
+    std::function<void()> hook_;
+};
+
 // The one door to the network. Every operation takes a complete absolute URL
-// from its caller and completes on the Qt event loop.
+// from its caller and completes on the Qt event loop of the application's
+// main thread, where its progress is reported too.
 class SpeedTestClient {
 public:
     virtual ~SpeedTestClient() = default;
@@ -65,8 +97,26 @@ public:
     // never copied.
     virtual QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) = 0;
 
-    // Time of one complete GET in milliseconds, with a fresh "vynCache"
-    // parameter; any final status from 200 to 499 counts.
+    // One latency sample: a GET like downloadBytes' (same failures), timed in
+    // milliseconds from just before the request is opened to the end of its
+    // body. The time leaves out any wait for the caller's thread, so a busy
+    // window does not lengthen it.
+    virtual QCoro::Task<double> timeDownload(QUrl uri) = 0;
+
+    // timeDownload that `cancel` can end early: the connection is dropped
+    // and the sample fails with CancelledRequest. A client that cannot end
+    // a request early waits for its end, then fails it.
+    virtual QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+    {
+        const double ms = co_await timeDownload(uri);
+        if (cancel && cancel->cancelled())
+            throw CancelledRequest("the request was cancelled", uri);
+        co_return ms;
+    }
+
+    // Time of one complete GET in milliseconds, taken as timeDownload's is,
+    // with a fresh "vynCache" parameter; any final status from 200 to 499
+    // counts.
     virtual QCoro::Task<double> probeLatency(QUrl uri) = 0;
 
     // The public identity of the connection; never fails.

@@ -23,7 +23,7 @@ const QByteArray noStore = QByteArrayLiteral("cache-control: no-store");
 } // namespace
 
 IoSpeedTestClient::IoSpeedTestClient(const ClientOptions &options, const Clock &clock)
-    : clock_(clock), http_(options)
+    : clock_(clock), http_(options, clock)
 {
 }
 
@@ -44,6 +44,25 @@ QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCal
         throw HttpError(failure("Download", response.status), response.status, uri);
     }
     co_return response.bodyBytes;
+}
+
+QCoro::Task<double> IoSpeedTestClient::timeDownload(QUrl uri)
+{
+    co_return co_await timeCancellableDownload(std::move(uri), nullptr);
+}
+
+QCoro::Task<double> IoSpeedTestClient::timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+{
+    HttpRequest request;
+    request.url = uri;
+    request.headers = {noStore};
+    request.wantsBody = isSuccess;
+    request.cancel = std::move(cancel);
+    const HttpResponse response = co_await http_.perform(std::move(request));
+    if (!isSuccess(response.status)) {
+        throw HttpError(failure("Download", response.status), response.status, uri);
+    }
+    co_return double(response.elapsedMicros) / 1000.0;
 }
 
 QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
@@ -88,19 +107,17 @@ QUrl IoSpeedTestClient::withCacheStamp(const QUrl &uri, std::int64_t stamp)
 
 QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
 {
-    // On the same clock as the ping series, so both kinds of latency are
-    // measured alike and a test can drive them.
-    const Stopwatch stopwatch(clock_);
     HttpRequest request;
     request.url = withCacheStamp(uri, clock_.wallMicros());
     request.headers = {noStore};
     request.headLimit = http_.options().probeHeadLimit;
     const HttpResponse response = co_await http_.perform(std::move(request));
-    const std::int64_t micros = stopwatch.elapsedMicros();
     if (response.status < 200 || response.status > 499) {
         throw HttpError(failure("Probe", response.status), response.status, uri);
     }
-    co_return double(micros) / 1000.0;
+    // Timed like the ping series' samples, so both kinds of latency are
+    // measured alike and a test can drive them.
+    co_return double(response.elapsedMicros) / 1000.0;
 }
 
 QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)

@@ -9,13 +9,16 @@
 // per parallel request.
 class IoSpeedTestClient : public SpeedTestClient {
 public:
-    // `clock` times the probes and stamps their addresses: the product's is
-    // systemClock(), tests hand in their own.
+    // `clock` times the latency samples (read on the network thread) and
+    // stamps the probes' addresses: the product's is systemClock(), tests
+    // hand in their own.
     explicit IoSpeedTestClient(const ClientOptions &options, const Clock &clock = systemClock());
     ~IoSpeedTestClient() override;
 
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
+    QCoro::Task<double> timeDownload(QUrl uri) override;
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override;
     QCoro::Task<double> probeLatency(QUrl uri) override;
     QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override;
 

@@ -36,6 +36,15 @@ private:
 // All four values absent: the reading before any result is known.
 extern const SpeedReading emptyReading;
 
+// The median latency in ms while each direction's lanes ran; absent when that
+// phase counted fewer than two samples (or the series did not run).
+struct LoadedLatency {
+    std::optional<double> downloadMs;
+    std::optional<double> uploadMs;
+
+    bool operator==(const LoadedLatency &) const = default;
+};
+
 class ProfileTarget {
 public:
     ProfileTarget(QString name, QString region, QString icon, const QString &uri)

@@ -224,6 +224,86 @@ inline constexpr TextPair jitterCheck{u"فحص التذبذب", u"Jitter check"}
 inline constexpr std::array targetRegions{middleEast, steamRoute,  riotRoute,  readiness4k,
                                           liveStream, liveLatency, jitterCheck};
 
+// The quality hint card under the status line. A speed run's first line with
+// the increase under load per direction ("--" when unknown), or without it;
+// its second line rates three uses; a recommendation is the third line.
+inline QString hintScoreUnderLoad(AppLanguage language, const QString &score, const QString &down,
+                                  const QString &up, const QString &grade)
+{
+    return language == AppLanguage::ar
+               ? QStringLiteral("التقييم ") + score + QStringLiteral(" · تحت الضغط +") + down +
+                     QStringLiteral(" ms ↓ / +") + up + QStringLiteral(" ms ↑ · الدرجة ") + grade
+               : QStringLiteral("Score ") + score + QStringLiteral(" · Under load +") + down +
+                     QStringLiteral(" ms ↓ / +") + up + QStringLiteral(" ms ↑ · Grade ") + grade;
+}
+
+inline QString hintScoreNotMeasured(AppLanguage language, const QString &score)
+{
+    return language == AppLanguage::ar ? QStringLiteral("التقييم ") + score + QStringLiteral(" · تحت الضغط: لم يُقَس")
+                                       : QStringLiteral("Score ") + score + QStringLiteral(" · Under load: not measured");
+}
+
+inline QString hintScore(AppLanguage language, const QString &score)
+{
+    return (language == AppLanguage::ar ? QStringLiteral("التقييم ") : QStringLiteral("Score ")) + score;
+}
+
+// The three ratings, already in the current language.
+inline QString hintRatings(AppLanguage language, const QString &gaming, const QString &streaming,
+                           const QString &videoCalls)
+{
+    return language == AppLanguage::ar ? QStringLiteral("الألعاب: ") + gaming + QStringLiteral(" · البث: ") +
+                                             streaming + QStringLiteral(" · مكالمات الفيديو: ") + videoCalls
+                                       : QStringLiteral("Gaming: ") + gaming + QStringLiteral(" · Streaming: ") +
+                                             streaming + QStringLiteral(" · Video calls: ") + videoCalls;
+}
+
+// By position, in QualityRating's order (worst first).
+inline constexpr std::array<TextPair, 5> qualityRatings{{
+    {u"سيئ", u"Bad"},
+    {u"ضعيف", u"Poor"},
+    {u"متوسط", u"Average"},
+    {u"جيد", u"Good"},
+    {u"ممتاز", u"Great"},
+}};
+
+// The recommendation that names the increase under load, then the others
+// in the order they are tried.
+inline QString bufferbloatAdvice(AppLanguage language, const QString &increaseMs)
+{
+    return language == AppLanguage::ar
+               ? QStringLiteral("يرتفع زمن الاستجابة ") + increaseMs +
+                     QStringLiteral(" ms عند انشغال الخط. فعّل SQM أو الطابور الذكي في الراوتر.")
+               : QStringLiteral("Latency rises by ") + increaseMs +
+                     QStringLiteral(" ms when the line is busy. Turn on SQM or smart queue in your router.");
+}
+inline constexpr TextPair highIdleLatencyAdvice{u"زمن الاستجابة مرتفع حتى دون ضغط. قد يساعد الكابل أو خادم أقرب.",
+                                                u"High latency even when idle. A cable or a closer server may help."};
+inline constexpr TextPair unstableLatencyAdvice{
+    u"زمن الاستجابة غير مستقر. اقترب من راوتر الواي فاي أو استخدم كابلاً.",
+    u"Latency is unstable. Move closer to the Wi-Fi router or use a cable."};
+inline constexpr TextPair slowDownloadAdvice{u"التحميل بطيء للفيديو عالي الدقة. تحقق من الأجهزة الأخرى على الخط.",
+                                             u"Download is slow for HD video. Check other devices on the line."};
+inline constexpr TextPair lowUploadAdvice{u"الرفع منخفض لمكالمات الفيديو.", u"Upload is low for video calls."};
+inline constexpr TextPair goodShapeAdvice{u"اتصالك بحالة جيدة للألعاب والبث والمكالمات.",
+                                          u"Your connection is in good shape for gaming, streaming and calls."};
+
+// A profile run's second line: its fastest target and a verdict on it.
+inline QString fastestRoute(AppLanguage language, const QString &name, const QString &ms, const QString &verdict)
+{
+    return language == AppLanguage::ar ? QStringLiteral("أسرع مسار: ") + name + QStringLiteral("، ") + ms +
+                                             QStringLiteral(" ms — ") + verdict
+                                       : QStringLiteral("Fastest route: ") + name + QStringLiteral(", ") + ms +
+                                             QStringLiteral(" ms — ") + verdict;
+}
+// By position, in RouteVerdict's order (best first).
+inline constexpr std::array<TextPair, 4> routeVerdicts{{
+    {u"ممتاز", u"excellent"},
+    {u"جيد", u"good"},
+    {u"مقبول", u"fair"},
+    {u"بطيء", u"slow"},
+}};
+
 // History and target cards: the history card's title, and the separator of
 // the parts a target card reads out.
 inline constexpr TextPair recentTests{u"آخر الفحوصات", u"Recent tests"};

@@ -8,6 +8,7 @@
 #include "model/texts.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
+#include "profiles/quality_hints.h"
 
 #include <QPointer>
 
@@ -45,7 +46,11 @@ HomeState::HomeState(std::unique_ptr<SpeedTestClient> client, const Clock &clock
 {
 }
 
-HomeState::~HomeState() = default;
+HomeState::~HomeState()
+{
+    if (activeSeries_)
+        activeSeries_->stop();
+}
 
 void HomeState::startUp()
 {
@@ -209,7 +214,7 @@ QCoro::Task<QList<double>> HomeState::measurePing()
                 self->change([&] { self->progress_ = progress; });
         },
     };
-    co_return co_await measurePingSeries(*client_, clock_, std::move(hooks));
+    co_return co_await measurePingSeries(*client_, std::move(hooks));
 }
 
 QCoro::Task<double> HomeState::measureDownload()
@@ -219,8 +224,9 @@ QCoro::Task<double> HomeState::measureDownload()
         if (self)
             self->publishTransfer(progress, windowMbps);
     };
-    co_return co_await measureDownloadLanes(*client_, clock_, activeDownloadUri(), downloadPlan(largeSpeedFile_),
-                                            std::move(publish));
+    co_return co_await withLoadedSeries(measureDownloadLanes(*client_, clock_, activeDownloadUri(),
+                                                             downloadPlan(largeSpeedFile_), std::move(publish)),
+                                        LoadDirection::download);
 }
 
 QCoro::Task<double> HomeState::measureUpload()
@@ -230,8 +236,39 @@ QCoro::Task<double> HomeState::measureUpload()
         if (self)
             self->publishTransfer(progress, windowMbps);
     };
-    co_return co_await measureUploadLanes(*client_, clock_, uploadUri(), uploadPlan(largeSpeedFile_),
-                                          std::move(publish));
+    co_return co_await withLoadedSeries(
+        measureUploadLanes(*client_, clock_, uploadUri(), uploadPlan(largeSpeedFile_), std::move(publish)),
+        LoadDirection::upload);
+}
+
+QCoro::Task<double> HomeState::withLoadedSeries(QCoro::Task<double> lanes, LoadDirection direction)
+{
+    if (!qualityHints_)
+        co_return co_await lanes;
+    QPointer<HomeState> self(this);
+    // The lanes are on their way (a task runs from its call): the series
+    // starts beside them and ends as soon as the last one has ended.
+    LoadedLatencySeries series(*client_, clock_, activePingUri(), direction);
+    series.start();
+    activeSeries_ = &series;
+    std::optional<double> rate;
+    std::exception_ptr failure;
+    try {
+        rate = co_await lanes;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        activeSeries_ = nullptr;
+    const std::optional<double> loadedMs = co_await series.finish();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (self) {
+        change([&] {
+            (direction == LoadDirection::download ? loadedLatency_.downloadMs : loadedLatency_.uploadMs) = loadedMs;
+        });
+    }
+    co_return *rate;
 }
 
 QCoro::Task<std::optional<double>> HomeState::measureUploadSafely()
@@ -241,6 +278,14 @@ QCoro::Task<std::optional<double>> HomeState::measureUploadSafely()
     } catch (...) {
         co_return std::nullopt;
     }
+}
+
+QStringList HomeState::qualityHintLines() const
+{
+    if (!qualityHints_ || phase_ != TestPhase::complete)
+        return {};
+    return mode_ == TestMode::speed ? speedHintLines(language_, reading_, loadedLatency_)
+                                    : profileHintLines(language_, profileResults_);
 }
 
 TestHistoryEntry HomeState::historyEntry(const SpeedReading &reading, const QList<ProfileResult> &results) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/clock.h"
+#include "engine/loaded_latency.h"
 #include "engine/speed_test_client.h"
 #include "model/records.h"
 #include "state/announcement.h"
@@ -10,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -72,6 +74,12 @@ public:
     // step overtaken by the next before the screen rebuilt is not told at all.
     const Announcement &announcement() const { return announcement_; }
     std::uint64_t announcements() const { return announcements_; }
+    // The latency under load of the current or last speed run; empty while
+    // quality hints are off.
+    const LoadedLatency &loadedLatency() const { return loadedLatency_; }
+    // The quality hint card's lines: shown only with quality hints on after
+    // a completed run, empty otherwise.
+    QStringList qualityHintLines() const;
 
     // The text of the current language: `arabic` when it is Arabic.
     QString t(const QString &arabic, const QString &english) const;
@@ -109,9 +117,10 @@ public:
     // Five timed one-byte requests to the active ping address. Fails with
     // `cancelledTest` at a stop check, or with the failure of a request.
     QCoro::Task<QList<double>> measurePing();
-    // Download rate in Mbps; fails when any lane fails.
+    // Download rate in Mbps; fails when any lane fails. With quality hints
+    // on, the loaded latency series runs beside the lanes.
     QCoro::Task<double> measureDownload();
-    // Upload rate in Mbps; fails when any lane fails.
+    // Upload rate in Mbps; fails when any lane fails. Loaded latency as above.
     QCoro::Task<double> measureUpload();
     // The upload rate, or nothing when the upload failed in any way.
     QCoro::Task<std::optional<double>> measureUploadSafely();
@@ -163,6 +172,10 @@ private:
     void publishTransfer(double progress, std::optional<double> windowMbps);
     // Part of a state change: tells the screen reader about this step.
     void announce(const Announcement &announcement);
+    // Awaits `lanes` with a loaded latency series beside them while quality
+    // hints are on; stores the series' result in `loadedLatency_` and passes
+    // on the lanes' rate or failure.
+    QCoro::Task<double> withLoadedSeries(QCoro::Task<double> lanes, LoadDirection direction);
 
     std::unique_ptr<SpeedTestClient> client_;
     TestMode mode_ = TestMode::speed;
@@ -188,6 +201,10 @@ private:
     QList<TestHistoryEntry> history_;
     Announcement announcement_;
     std::uint64_t announcements_ = 0;
+    LoadedLatency loadedLatency_;
+    // The series under way, if any; stopped when this state goes, so that it
+    // never reaches for the client after the client is gone.
+    LoadedLatencySeries *activeSeries_ = nullptr;
 
     // The identity lookup under way, if any: the address it asks and what
     // a refresh that joins it waits for.

@@ -136,6 +136,7 @@ QCoro::Task<> HomeState::runTest()
         progress_ = 0.0;
         liveMbps_ = 0.0;
         profileResults_ = {};
+        loadedLatency_ = {};
         cancelRequested_ = false;
     });
 

@@ -8,6 +8,7 @@
 #include "ui/layer_cache_effect.h"
 #include "ui/mode_selector.h"
 #include "ui/scenario_panel.h"
+#include "ui/quality_hint_card.h"
 #include "ui/server_bar.h"
 #include "ui/settings_overlay.h"
 #include "ui/start_button.h"
@@ -91,6 +92,8 @@ void SpeedTestHome::build()
     scenario_ = new ScenarioPanel(column_);
     startButton_ = new StartButton(column_);
     status_ = new BottomStatus(column_);
+    hintCard_ = new QualityHintCard(column_);
+    hintGap_ = gap(column_);
     serverBar_ = new ServerBar(column_);
     historyGap_ = gap(column_);
     history_ = new HistoryStrip(column_);
@@ -112,6 +115,9 @@ void SpeedTestHome::build()
     columnLayout_->addWidget(status_);
     gaps_.append(gap(column_));
     columnLayout_->addWidget(gaps_.last());
+    // The hint card and its gap are there only while it shows.
+    columnLayout_->addWidget(hintCard_);
+    columnLayout_->addWidget(hintGap_);
     columnLayout_->addWidget(serverBar_);
     columnLayout_->addWidget(historyGap_);
     columnLayout_->addWidget(history_);
@@ -123,6 +129,7 @@ void SpeedTestHome::build()
 
     for (QWidget *region : {static_cast<QWidget *>(topBar_), static_cast<QWidget *>(modeSelector_),
                             static_cast<QWidget *>(scenario_), static_cast<QWidget *>(status_),
+                            static_cast<QWidget *>(hintCard_),
                             static_cast<QWidget *>(serverBar_), static_cast<QWidget *>(history_)}) {
         region->setGraphicsEffect(new LayerCacheEffect(region));
     }
@@ -189,6 +196,12 @@ void SpeedTestHome::rebuild()
     status_->setRunning(running);
     status_->setAnnouncement(s.announcements(), s.announcement(), s.language());
 
+    const QStringList hints = s.qualityHintLines();
+    hintCard_->setLines(hints);
+    hintCard_->setLanguage(s.language());
+    hintCard_->setVisible(!hints.isEmpty());
+    hintGap_->setVisible(!hints.isEmpty());
+
     serverBar_->setIdentity(s.identity());
     serverBar_->setIdentityLoading(s.identityLoading());
     serverBar_->setShowProxy(s.showProxy());
@@ -241,6 +254,7 @@ void SpeedTestHome::relayout()
     for (int i = 0; i < gaps_.size(); ++i) {
         gaps_[i]->setFixedHeight(std::max(0, int(std::round(gaps[i]))));
     }
+    hintGap_->setFixedHeight(std::max(0, int(std::round(layout_.gapAfterStatus()))));
     historyGap_->setFixedHeight(int(layout_.gapBeforeHistory()));
     scenario_->setCompact(layout_.compact);
 }

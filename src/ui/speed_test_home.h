@@ -12,6 +12,7 @@ class HistoryStrip;
 class HomeState;
 class ModeSelector;
 class QScrollArea;
+class QualityHintCard;
 class QVBoxLayout;
 class QSpacerItem;
 class ScenarioPanel;
@@ -42,6 +43,7 @@ public:
     StartButton *startButton() const { return startButton_; }
     BottomStatus *bottomStatus() const { return status_; }
     ServerBar *serverBar() const { return serverBar_; }
+    QualityHintCard *qualityHintCard() const { return hintCard_; }
     HistoryStrip *historyStrip() const { return history_; }
     SettingsOverlay *settingsOverlay() const { return overlay_; }
     QScrollArea *scrollArea() const { return scroll_; }
@@ -74,6 +76,8 @@ private:
     StartButton *startButton_ = nullptr;
     BottomStatus *status_ = nullptr;
     ServerBar *serverBar_ = nullptr;
+    QualityHintCard *hintCard_ = nullptr;
+    QWidget *hintGap_ = nullptr;
     QWidget *historyGap_ = nullptr;
     HistoryStrip *history_ = nullptr;
     SettingsOverlay *overlay_ = nullptr;

@@ -434,13 +434,15 @@ AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإ�
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
       "offline": "غير متصل, ", "downloading": "قياس سرعة التحميل", "uploading": "قياس سرعة الرفع",
-      "download": "التحميل", "upload": "الرفع", "ping": "البنغ", "separator": "، "}
+      "download": "التحميل", "upload": "الرفع", "ping": "البنغ", "separator": "، ",
+      "score": "التقييم ", "ratings": "الألعاب: "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
       "downloading": "Measuring download speed", "stopped": "Test stopped",
       "stopping": "Stopping after this step…", "stopping_caption": "Stopping…",
       "failed": "Unable to measure. Check the connection", "uploading": "Measuring upload speed",
-      "download": "Download", "upload": "Upload", "ping": "Ping", "separator": ", "}
+      "download": "Download", "upload": "Upload", "ping": "Ping", "separator": ", ",
+      "score": "Score ", "ratings": "Gaming: "}
 
 SPEED_RUN_SECONDS = 90
 
@@ -544,6 +546,11 @@ def scenario_speed_run(s, labels, shot_name, by_action=False):
     s.check(heard[2].startswith(outcome) and re.fullmatch(r"\d+ ms", heard[2][len(outcome):]),
             "heard %r at the end of the run, expected %r and the ping" % (heard[2], outcome))
     log("heard", heard)
+    # Quality hints are on by default: the card reads its three lines out.
+    card = s.screen.wait_text(lambda t: t.startswith(labels["score"]), "the quality hint card", 10)
+    card_lines = card.split("\n")
+    s.check(len(card_lines) == 3 and card_lines[1].startswith(labels["ratings"]) and card_lines[2],
+            "the quality hint card reads %r" % card)
     return s.machine.shot(shot_name)
 
 
@@ -671,7 +678,7 @@ def run_suite(suite, machine, screen, docs):
     s = Session(machine, screen)
     if suite == "main":
         # Tall enough for every region and the history strip to show without scrolling.
-        run("xdotool", "windowsize", "--sync", machine.window, "480", "1000")
+        run("xdotool", "windowsize", "--sync", machine.window, "480", "1120")
         scenario_startup_identity(s)
         readme_ar = scenario_speed_run(s, AR, "measured-arabic", by_action=True)
         scenario_english(s)

@@ -95,6 +95,8 @@ private Q_SLOTS:
         QFETCH(QString, bytes);
         Bench bench;
         bench.state->setLargeSpeedFile(large);
+        // Only the lanes: the latency series beside them has tests of its own.
+        bench.state->setQualityHints(false);
         QVERIFY(await(bench.state->measureDownload()) > 0.0);
         const auto gets = bench.requests("GET");
         QCOMPARE(gets.size(), lanes);

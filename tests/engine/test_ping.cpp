@@ -67,7 +67,7 @@ private Q_SLOTS:
             reply.endMicros = FakeReply::ms(durations[index++]);
             return reply;
         };
-        const auto outcome = settle(measurePingSeries(s.client, s.clock, s.hooks()));
+        const auto outcome = settle(measurePingSeries(s.client, s.hooks()));
         QVERIFY(outcome.finished);
         QVERIFY(!outcome.error);
         QCOMPARE(outcome.value->size(), 5);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         s.bases = {QUrl("https://a.example/__down?bytes=1"), QUrl("https://b.example/favicon.ico"),
                    QUrl("https://b.example/favicon.ico?x=7"), QUrl("https://a.example/__down?bytes=1"),
                    QUrl("https://b.example/favicon.ico")};
-        const auto outcome = settle(measurePingSeries(s.client, s.clock, s.hooks()));
+        const auto outcome = settle(measurePingSeries(s.client, s.hooks()));
         QVERIFY(!outcome.error);
         const auto uris = s.client.uris();
         QCOMPARE(uris.size(), 5);
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(int, stopAt);
         Series s;
         s.stopAt = stopAt;
-        const auto outcome = settle(measurePingSeries(s.client, s.clock, s.hooks()));
+        const auto outcome = settle(measurePingSeries(s.client, s.hooks()));
         QVERIFY(outcome.finished);
         QVERIFY(outcome.failedWith<CancelledTest>());
         QCOMPARE(s.client.requests().size(), stopAt);
@@ -136,7 +136,7 @@ private Q_SLOTS:
                 reply.failStatus = 404;
             return reply;
         };
-        const auto outcome = settle(measurePingSeries(s.client, s.clock, s.hooks()));
+        const auto outcome = settle(measurePingSeries(s.client, s.hooks()));
         QVERIFY(outcome.failedWith<HttpError>());
         QCOMPARE(s.client.requests().size(), 3);
         QCOMPARE(s.published, (QList<double>{0.2, 0.4}));

@@ -11,8 +11,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <thread>
 #include <utility>
 
 #include <curl/curl.h>
@@ -49,6 +56,10 @@ Outcome<T> run(QCoro::Task<T> task)
         outcome.error = QString::fromStdString(e.what());
         outcome.errorType = "transport";
         outcome.errorUri = e.uri();
+    } catch (const CancelledRequest &e) {
+        outcome.error = QString::fromStdString(e.what());
+        outcome.errorType = "cancelled";
+        outcome.errorUri = e.uri();
     }
     return outcome;
 }
@@ -80,6 +91,83 @@ QByteArray pattern(qsizetype size)
         body[i] = char(i % 251);
     }
     return body;
+}
+
+// An HTTP/1.1 server on a thread of its own, so it answers while the test's
+// thread is blocked: every request on its one connection gets a one-byte
+// body, `delay` after it arrived.
+class ThreadedServer {
+public:
+    explicit ThreadedServer(std::chrono::milliseconds delay = {}) : delay_(delay)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ThreadedServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        const int connection = connection_.exchange(-1);
+        if (connection >= 0) {
+            ::shutdown(connection, SHUT_RDWR);
+        }
+        thread_.join();
+        ::close(listener_);
+    }
+    QUrl url(const QString &pathAndQuery) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(pathAndQuery));
+    }
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        int expected = -1;
+        if (!connection_.compare_exchange_strong(expected, connection)) {
+            ::close(connection);
+            return;
+        }
+        std::string received;
+        char buffer[4096];
+        for (;;) {
+            const auto n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                break;
+            }
+            received.append(buffer, std::size_t(n));
+            std::size_t end;
+            while ((end = received.find("\r\n\r\n")) != std::string::npos) {
+                received.erase(0, end + 4);
+                std::this_thread::sleep_for(delay_);
+                static const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx";
+                ::send(connection, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            }
+        }
+        ::close(connection);
+    }
+
+    std::chrono::milliseconds delay_;
+    int listener_ = -1;
+    std::atomic<int> connection_{-1};
+    quint16 port_ = 0;
+    std::thread thread_;
+};
+
+// Blocks the calling thread, as a long paint or rebuild would.
+void blockFor(std::chrono::milliseconds span)
+{
+    std::this_thread::sleep_for(span);
 }
 
 } // namespace
@@ -193,6 +281,68 @@ private Q_SLOTS:
         QCOMPARE(outcome.value.value_or(-1.0), 12.345);
         QCOMPARE(QUrlQuery(server.requests().value(0).url()).queryItemValue("vynCache"),
                  QString::number(SteppingClock::wall));
+    }
+
+    // A latency sample is the network's time, not the window's: with the
+    // requesting thread blocked for 100 ms while a request is on its way (a
+    // long paint), the sample stays near the loopback round trip. The bound
+    // leaves room for a busy machine and still tells the block apart.
+    void samplesLeaveOutABlockedRequestingThread_data()
+    {
+        QTest::addColumn<bool>("probe");
+        QTest::addColumn<int>("answerDelayMs");
+        QTest::newRow("ping sample, answered at once") << false << 0;
+        QTest::newRow("ping sample, answered after 5 ms") << false << 5;
+        QTest::newRow("route probe, answered at once") << true << 0;
+        QTest::newRow("route probe, answered after 5 ms") << true << 5;
+    }
+    void samplesLeaveOutABlockedRequestingThread()
+    {
+        QFETCH(bool, probe);
+        QFETCH(int, answerDelayMs);
+        ThreadedServer server{std::chrono::milliseconds(answerDelayMs)};
+        IoSpeedTestClient client(fastOptions());
+        const QUrl url = server.url(probe ? "/favicon.ico" : "/__down?bytes=1");
+        const auto sample = [&] { return probe ? client.probeLatency(url) : client.timeDownload(url); };
+        // The first request opens the connection; the timed ones reuse it.
+        QVERIFY(run(sample()).value);
+        for (int i = 0; i < 3; ++i) {
+            auto pending = sample();
+            blockFor(100ms);
+            const auto outcome = run(std::move(pending));
+            QVERIFY(outcome.value);
+            QVERIFY2(*outcome.value < answerDelayMs + 50.0, qPrintable(QString::number(*outcome.value)));
+            QVERIFY2(*outcome.value >= answerDelayMs, qPrintable(QString::number(*outcome.value)));
+        }
+    }
+
+    // A ping sample fails as a download does.
+    void timedDownloadStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("200") << 200 << "";
+        QTest::newRow("204") << 204 << "";
+        QTest::newRow("404") << 404 << "Download failed: 404";
+        QTest::newRow("503") << 503 << "Download failed: 503";
+    }
+    void timedDownloadStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        ScriptedServer server;
+        server.handler = [status](auto exchange) { exchange->respond(status, status == 204 ? "" : "x"); };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/__down?bytes=1&r=0");
+        const auto outcome = run(client.timeDownload(uri));
+        QCOMPARE(outcome.error, error);
+        if (error.isEmpty()) {
+            QVERIFY(outcome.value && *outcome.value > 0.0 && *outcome.value < 5000.0);
+            QCOMPARE(server.requests().value(0).header("cache-control"), QByteArray("no-store"));
+        } else {
+            QCOMPARE(outcome.errorType, QString("http"));
+            QCOMPARE(outcome.errorUri, uri);
+        }
     }
 
     void probeStampsTheQuery_data()
@@ -576,6 +726,109 @@ private Q_SLOTS:
         QVERIFY2(cpuMs < 150.0, qPrintable(QString("%1 ms of CPU while the callback waited").arg(cpuMs)));
     }
 
+    // Progress and results come on the requesting thread, every transfer's
+    // reports in order and all of them before its result; a report that
+    // throws ends its transfer at once and no report follows it.
+    void progressComesInOrderBeforeTheResult_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("throwAt");
+        QTest::newRow("download") << false << -1;
+        QTest::newRow("upload") << true << -1;
+        QTest::newRow("download, a report throws") << false << 2;
+        QTest::newRow("upload, a report throws") << true << 2;
+    }
+    void progressComesInOrderBeforeTheResult()
+    {
+        QFETCH(bool, upload);
+        QFETCH(int, throwAt);
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            if (exchange->request().method == "POST") {
+                exchange->respond(200, "ok");
+                return;
+            }
+            // Sent in pieces, so the body comes in many chunks.
+            exchange->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 400000\r\n\r\n");
+            for (int i = 0; i < 20; ++i) {
+                QTimer::singleShot(5 * i, [exchange] { exchange->sendRaw(pattern(20000)); });
+            }
+        };
+        CurlMulti http(fastOptions());
+        HttpRequest request;
+        request.url = server.url(upload ? "/__up" : "/__down");
+        request.post = upload;
+        request.body = pattern(upload ? 20 * 65536 : 0);
+        QList<std::int64_t> reports;
+        bool wrongThread = false;
+        bool ended = false;
+        bool reportAfterEnd = false;
+        ProgressCallback onProgress = [&](std::int64_t bytes) {
+            wrongThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            reportAfterEnd |= ended;
+            reports.append(bytes);
+            if (reports.size() - 1 == throwAt) {
+                throw std::runtime_error("stop");
+            }
+        };
+        (upload ? request.onUploadProgress : request.onBodyProgress) = onProgress;
+        QString failure;
+        try {
+            const HttpResponse response = await(http.perform(request));
+            QCOMPARE(response.status, 200);
+        } catch (const TransportError &error) {
+            failure = error.what();
+        }
+        ended = true;
+        QTest::qWait(100); // anything still queued would come now
+        QVERIFY(!wrongThread);
+        QVERIFY(!reportAfterEnd);
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        if (throwAt >= 0) {
+            QCOMPARE(failure, QString("a progress callback failed"));
+            QCOMPARE(reports.size(), throwAt + 1);
+        } else {
+            QVERIFY(failure.isEmpty());
+            QCOMPARE(reports.last(), std::int64_t(upload ? 20 * 65536 : 400000));
+            if (upload) {
+                QCOMPARE(reports.size(), 20);
+            }
+        }
+    }
+
+    // Closing the client while a body streams in: the request ends as
+    // closed, and no report reaches the caller once the client is gone.
+    void closingTheClientMidBodyStopsItsReports()
+    {
+        ScriptedServer server;
+        server.handler = [](auto exchange) {
+            exchange->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+            for (int i = 0; i < 40; ++i) {
+                QTimer::singleShot(5 * i, [exchange] { exchange->sendRaw(pattern(50000)); });
+            }
+        };
+        auto client = std::make_unique<IoSpeedTestClient>(fastOptions());
+        int reports = 0;
+        QString ended;
+        auto download = [&]() -> QCoro::Task<> {
+            try {
+                co_await client->downloadBytes(server.url("/__down"), [&](std::int64_t) { ++reports; });
+                ended = "value";
+            } catch (const TransportError &) {
+                ended = "transport";
+            }
+        };
+        auto pending = download();
+        QTRY_VERIFY(reports >= 2);
+        // Reports already on their way to this thread, too.
+        QTest::qWait(20);
+        client.reset();
+        const int atClose = reports;
+        QTRY_COMPARE(ended, QString("transport"));
+        QTest::qWait(100);
+        QCOMPARE(reports, atClose);
+    }
+
     void textBodiesAreCapped()
     {
         ScriptedServer server;
@@ -608,6 +861,51 @@ private Q_SLOTS:
             failed = true;
         }
         QVERIFY(failed);
+    }
+
+    void cancelEndsATimedSample_data()
+    {
+        QTest::addColumn<int>("cancelAfterMs"); // -1: before the request
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("errorType");
+        QTest::newRow("cancelled before it is made") << -1 << true << "cancelled";
+        QTest::newRow("cancelled while the server is silent") << 100 << false << "cancelled";
+        QTest::newRow("a cancel after the answer changes nothing") << 300 << true << "";
+    }
+    void cancelEndsATimedSample()
+    {
+        QFETCH(int, cancelAfterMs);
+        QFETCH(bool, answer);
+        QFETCH(QString, errorType);
+        ScriptedServer server;
+        server.handler = [&](auto exchange) {
+            if (answer) {
+                exchange->respond(200, "x");
+            }
+        };
+        IoSpeedTestClient client(fastOptions());
+        const QUrl uri = server.url("/__down?bytes=1");
+        auto cancel = std::make_shared<RequestCancel>();
+        if (cancelAfterMs < 0) {
+            cancel->cancel();
+        } else {
+            QTimer::singleShot(cancelAfterMs, [cancel] { cancel->cancel(); });
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const auto outcome = run(client.timeCancellableDownload(uri, cancel));
+        QCOMPARE(outcome.errorType, errorType);
+        if (!errorType.isEmpty()) {
+            QCOMPARE(outcome.errorUri, uri);
+            // Ended by the cancel, not by the stall limit (1.5 s here).
+            QVERIFY2(elapsed.elapsed() < 1000, qPrintable(QString::number(elapsed.elapsed())));
+        }
+        // The client goes on: the next sample is answered.
+        answer = true;
+        QTest::qWait(cancelAfterMs < 0 ? 0 : cancelAfterMs);
+        const auto next = run(client.timeDownload(uri));
+        QCOMPARE(next.errorType, QString());
+        QVERIFY(next.value.has_value());
     }
 
     void closingTheClientEndsPendingRequests()

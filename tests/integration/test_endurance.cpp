@@ -22,10 +22,13 @@ public:
         int downloads = 0;
         int uploads = 0;
         int probes = 0;
+        // Latency samples under load, beside the lanes by design.
+        int samples = 0;
+        int maxSamples = 0;
         int maxDownloads = 0;
         int maxUploads = 0;
         bool downloadsBesideUploads = false;
-        int inFlight() const { return downloads + uploads + probes; }
+        int inFlight() const { return downloads + uploads + probes + samples; }
     };
     std::shared_ptr<Counts> counts() const { return counts_; }
 
@@ -38,6 +41,14 @@ public:
         Done done{[counts] { --counts->downloads; }};
         co_return co_await inner_->downloadBytes(uri, std::move(onProgress));
     }
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    {
+        auto counts = counts_;
+        ++counts->samples;
+        counts->maxSamples = std::max(counts->maxSamples, counts->samples);
+        Done done{[counts] { --counts->samples; }};
+        co_return co_await inner_->timeCancellableDownload(uri, std::move(cancel));
+    }
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
     {
         auto counts = counts_;
@@ -46,6 +57,15 @@ public:
         counts->downloadsBesideUploads |= counts->downloads > 0;
         Done done{[counts] { --counts->uploads; }};
         co_return co_await inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
+    }
+    QCoro::Task<double> timeDownload(QUrl uri) override
+    {
+        auto counts = counts_;
+        ++counts->downloads;
+        counts->maxDownloads = std::max(counts->maxDownloads, counts->downloads);
+        counts->downloadsBesideUploads |= counts->uploads > 0;
+        Done done{[counts] { --counts->downloads; }};
+        co_return co_await inner_->timeDownload(uri);
     }
     QCoro::Task<double> probeLatency(QUrl uri) override
     {
@@ -134,6 +154,7 @@ private Q_SLOTS:
         QCOMPARE(quietTurns, 5);
         QVERIFY(window.counts->maxDownloads <= 8);
         QVERIFY(window.counts->maxUploads <= 4);
+        QVERIFY(window.counts->maxSamples <= 1);
         QVERIFY(!window.counts->downloadsBesideUploads);
         // Still usable: one more run completes.
         window.tap();

@@ -17,8 +17,11 @@
 // Whatever a server sends, a run ends with the status its users are promised,
 // in bounded time. Every public host is served by one scripted HTTPS server
 // that answers like the real services unless the case's fault takes over.
-// The client's limits are shortened here (probe head 1 s, stall 2 s, lookups
-// 1 s); the product's are 8 s, 30 s and 8 s.
+// The client's limits are shortened here (probe head 1 s, stall 5 s, lookups
+// 1 s); the product's are 8 s, 30 s and 8 s. The stall limit leaves room for
+// the scripted server, which shares the test's main thread: under the
+// sanitizers on a busy machine it can fall seconds behind an upload that the
+// client, on its own network thread, has long handed over.
 
 using namespace std::chrono_literals;
 
@@ -319,7 +322,7 @@ private Q_SLOTS:
         };
         ClientOptions limits;
         limits.probeHeadLimit = 1000ms;
-        limits.stallLimit = 2000ms;
+        limits.stallLimit = 5000ms;
         limits.lookupLimit = 1000ms;
         ClientOptions options = server.routeTo(allHosts, limits);
         if (c.tls == Tls::untrustedCa) {

@@ -31,13 +31,14 @@ struct Run {
         });
     }
 
-    // The requests made with a query key `key`, in order.
+    // The requests made with a query key `key`, in order, leaving out the
+    // latency samples under load (test_loaded_latency follows those).
     QStringList values(const QString &path, const QString &key) const
     {
         QStringList found;
         for (const QUrl &url : *log) {
             const QUrlQuery query(url);
-            if (url.path() == path && query.hasQueryItem(key)) {
+            if (url.path() == path && query.hasQueryItem(key) && !query.hasQueryItem("during")) {
                 found.append(query.queryItemValue(key));
             }
         }

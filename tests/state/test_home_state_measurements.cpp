@@ -12,12 +12,21 @@
 
 namespace {
 
+// Quality hints start off: most cases count the lanes' own requests, and
+// the loaded latency series beside the lanes has cases of its own.
 struct Fixture {
+    explicit Fixture(bool qualityHints = false) { state->setQualityHints(qualityHints); }
+
     FakeClock clock;
     FakeClient client{clock};
     std::unique_ptr<HomeState> state =
         std::make_unique<HomeState>(std::make_unique<ForwardingClient>(client), clock);
 };
+
+bool isSample(const FakeClient::Request &request)
+{
+    return QUrlQuery(request.uri).hasQueryItem("during");
+}
 
 QString queryValue(const QUrl &uri, const QString &key)
 {
@@ -25,6 +34,8 @@ QString queryValue(const QUrl &uri, const QString &key)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<double>)
 
 class TestHomeStateMeasurements : public QObject {
     Q_OBJECT
@@ -194,12 +205,27 @@ private Q_SLOTS:
     }
 
     // A detached state gets no more changes, and the measurement still ends.
+    // With quality hints on, the series beside the lanes stops with the state
+    // and sends nothing through the client the state took with it.
+    void downloadOutlivesItsState_data()
+    {
+        QTest::addColumn<bool>("hints");
+        QTest::newRow("hints off") << false;
+        QTest::newRow("hints on") << true;
+    }
+
     void downloadOutlivesItsState()
     {
-        Fixture f;
+        QFETCH(bool, hints);
+        Fixture f(hints);
         HomeState *state = f.state.get();
-        f.client.responder = [&](const FakeClient::Request &) {
+        f.client.responder = [&](const FakeClient::Request &request) {
             FakeReply reply;
+            if (isSample(request)) {
+                // Without the stop, r=1 and r=2 would follow at 300 and 600 ms.
+                reply.endMicros = FakeReply::ms(300);
+                return reply;
+            }
             reply.progress = {{FakeReply::ms(250), 1'000'000}, {FakeReply::ms(500), 2'000'000}};
             reply.endMicros = FakeReply::ms(800);
             return reply;
@@ -211,6 +237,10 @@ private Q_SLOTS:
         QVERIFY(!outcome.error);
         QVERIFY(!f.state);
         QVERIFY(*outcome.value > 0.0);
+        int samples = 0;
+        for (const auto &request : f.client.requests())
+            samples += isSample(request);
+        QCOMPARE(samples, hints ? 1 : 0);
     }
 
     void uploadLanes_data()
@@ -291,6 +321,102 @@ private Q_SLOTS:
         QCOMPARE(f.state->progress(), 0.25);
         // First window: 8,388,608 bytes in 250 ms is about 268 Mbps, shown as 34 %.
         QVERIFY(std::abs(f.state->liveMbps() - 0.34 * 8'388'608 * 8 / 250.0 / 1000.0) < 1e-9);
+    }
+
+    // Samples take 300 ms + 10 ms per index, longer than the spacing, so
+    // each starts when the one before ends: r=0 at 0, r=1 at 300, r=2 at
+    // 610, r=3 at 930, r=4 at 1260, r=5 at 1600, r=6 at 1950. Those started
+    // before 700 ms and the one in flight when the lanes end do not count.
+    void loadedLatencyCountsSamplesAfterTheRampUp_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("lanesEndMs");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<std::optional<double>>("loaded");
+        QTest::newRow("r=3..5 counted") << false << 2000 << 7 << std::optional<double>(340);
+        QTest::newRow("r=3, r=4 counted") << false << 1700 << 6 << std::optional<double>(335);
+        QTest::newRow("only r=3: unknown") << false << 1500 << 5 << std::optional<double>();
+        QTest::newRow("none after the ramp-up") << false << 1000 << 4 << std::optional<double>();
+        QTest::newRow("upload, r=3..5 counted") << true << 2000 << 7 << std::optional<double>(340);
+    }
+
+    void loadedLatencyCountsSamplesAfterTheRampUp()
+    {
+        QFETCH(bool, upload);
+        QFETCH(int, lanesEndMs);
+        QFETCH(int, samples);
+        QFETCH(std::optional<double>, loaded);
+        Fixture f(true);
+        f.client.responder = [&](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = isSample(request) ? FakeReply::ms(300 + 10 * queryValue(request.uri, "r").toInt())
+                                                : FakeReply::ms(lanesEndMs);
+            return reply;
+        };
+        const auto outcome = settle(upload ? f.state->measureUpload() : f.state->measureDownload());
+        QVERIFY(!outcome.error);
+        const LoadedLatency &measured = f.state->loadedLatency();
+        QCOMPARE(upload ? measured.uploadMs : measured.downloadMs, loaded);
+        QCOMPARE(upload ? measured.downloadMs : measured.uploadMs, std::optional<double>());
+
+        QList<FakeClient::Request> sent;
+        for (const auto &request : f.client.requests()) {
+            if (isSample(request))
+                sent.append(request);
+        }
+        QCOMPARE(sent.size(), samples);
+        for (int i = 0; i < sent.size(); ++i) {
+            QCOMPARE(sent[i].kind, FakeClient::Kind::download);
+            QCOMPARE(sent[i].uri.toString(), "https://speed.cloudflare.com/__down?bytes=1&during=" +
+                                                 QString(upload ? "upload" : "download") + "&r=" + QString::number(i));
+        }
+    }
+
+    // The series asks the ping address, also when the server setting moved it;
+    // with the switch off it sends nothing, and a failed sample fails nothing.
+    void loadedSeriesRequests_data()
+    {
+        QTest::addColumn<bool>("hints");
+        QTest::addColumn<SpeedServer>("server");
+        QTest::addColumn<bool>("samplesFail");
+        QTest::addColumn<QString>("firstSample");
+        QTest::newRow("off") << false << SpeedServer::automatic << false << QString();
+        QTest::newRow("on") << true << SpeedServer::automatic << false
+                            << "https://speed.cloudflare.com/__down?bytes=1&during=download&r=0";
+        QTest::newRow("on, google") << true << SpeedServer::google << false
+                                    << "https://www.google.com/favicon.ico?bytes=1&during=download&r=0";
+        QTest::newRow("on, samples fail") << true << SpeedServer::automatic << true
+                                          << "https://speed.cloudflare.com/__down?bytes=1&during=download&r=0";
+    }
+
+    void loadedSeriesRequests()
+    {
+        QFETCH(bool, hints);
+        QFETCH(SpeedServer, server);
+        QFETCH(bool, samplesFail);
+        QFETCH(QString, firstSample);
+        Fixture f(hints);
+        f.state->setServer(server);
+        f.client.responder = [&](const FakeClient::Request &request) {
+            FakeReply reply;
+            reply.endMicros = FakeReply::ms(isSample(request) ? 300 : 2000);
+            if (isSample(request) && samplesFail)
+                reply.failStatus = 503;
+            return reply;
+        };
+        const auto outcome = settle(f.state->measureDownload());
+        QVERIFY(!outcome.error);
+        QVERIFY(*outcome.value > 0);
+        QList<QUrl> lanes;
+        QList<QUrl> samples;
+        for (const auto &request : f.client.requests())
+            (isSample(request) ? samples : lanes).append(request.uri);
+        QCOMPARE(lanes.size(), 8);
+        QCOMPARE(samples.isEmpty(), firstSample.isEmpty());
+        if (!samples.isEmpty())
+            QCOMPARE(samples.first().toString(), firstSample);
+        // Failed samples are dropped; the ones that answered were counted.
+        QCOMPARE(f.state->loadedLatency().downloadMs.has_value(), hints && !samplesFail);
     }
 };
 

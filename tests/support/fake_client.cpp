@@ -103,6 +103,13 @@ QCoro::Task<std::int64_t> FakeClient::downloadBytes(QUrl uri, ProgressCallback o
     return transfer(requests_.size() - 1, std::move(onProgress), asked, "Download failed: ");
 }
 
+QCoro::Task<double> FakeClient::timeDownload(QUrl uri)
+{
+    const std::int64_t start = clock_.monotonicMicros();
+    co_await downloadBytes(std::move(uri));
+    co_return double(clock_.monotonicMicros() - start) / 1000.0;
+}
+
 QCoro::Task<std::int64_t> FakeClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
 {
     const std::int64_t size = payload.size();

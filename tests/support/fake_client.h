@@ -86,6 +86,9 @@ public:
 
     QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
+    // A download (recorded as one) whose time is the fake clock's from the
+    // request to its end.
+    QCoro::Task<double> timeDownload(QUrl uri) override;
     QCoro::Task<double> probeLatency(QUrl uri) override;
     QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override;
 
@@ -134,10 +137,15 @@ public:
     {
         return target_.downloadBytes(std::move(uri), std::move(onProgress));
     }
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    {
+        return target_.timeCancellableDownload(std::move(uri), std::move(cancel));
+    }
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
     {
         return target_.uploadBytes(std::move(uri), std::move(payload), std::move(onProgress));
     }
+    QCoro::Task<double> timeDownload(QUrl uri) override { return target_.timeDownload(std::move(uri)); }
     QCoro::Task<double> probeLatency(QUrl uri) override { return target_.probeLatency(std::move(uri)); }
     QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override
     {

@@ -18,10 +18,20 @@ public:
         log_->append(uri);
         return inner_->downloadBytes(uri, std::move(onProgress));
     }
+    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    {
+        log_->append(uri);
+        return inner_->timeCancellableDownload(uri, std::move(cancel));
+    }
     QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
     {
         log_->append(uri);
         return inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
+    }
+    QCoro::Task<double> timeDownload(QUrl uri) override
+    {
+        log_->append(uri);
+        return inner_->timeDownload(uri);
     }
     QCoro::Task<double> probeLatency(QUrl uri) override
     {

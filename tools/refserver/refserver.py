@@ -42,7 +42,7 @@ IP_INFORMATION_ANSWER = ('{"success":true,"city":"Riyadh","country_code":"SA",'
                          '"connection":{"isp":"Reference Info ISP","asn":25019}}')
 
 PROFILES = ["normal", "ping404", "down503", "up500", "target503", "stallhead", "stallbody",
-            "dupheader", "drip", "delay20", "lookup_proxy_yes"]
+            "dupheader", "drip", "delay20", "lookup_proxy_yes", "loaded"]
 
 
 def free_ports(count):
@@ -114,6 +114,13 @@ def speed_locations(profile):
     if profile == "ping404":
         ping = 'if ($args ~ "(^|&)r=") { return 404; }'
     up_body = "echo_read_request_body; echo -n ok;"
+    if profile == "loaded":
+        # Lanes that last seconds (the download capped per connection, the
+        # upload read late), and latency samples under load from the sixth
+        # on that never answer in time, so one is in flight when the lanes end.
+        down_body = "limit_rate 10m; " + down_body
+        ping = 'if ($loaded_sample = "hang") { echo_sleep 10; echo -n x; }'
+        up_body = "echo_sleep 2; " + up_body
     if profile == "up500":
         up_body = "return 500;"
     elif profile == "stallhead":
@@ -168,6 +175,8 @@ LISTEN = "127.0.0.1"
 
 
 def server_block(port, host, profile, d):
+    # The "loaded" profile logs each request with its connection's serial.
+    log = "    access_log %s/access-loaded.log connections;\n" % d if profile == "loaded" else ""
     if host == SPEED:
         locations = speed_locations(profile)
     elif host in [GOOGLE] + TARGETS:
@@ -181,8 +190,8 @@ server {
     ssl_certificate %s/server.pem;
     ssl_certificate_key %s/server.key;
     root %s/data;
-%s}
-""" % (LISTEN, port, host, d, d, d, locations)
+%s%s}
+""" % (LISTEN, port, host, d, d, d, log, locations)
 
 
 def write_config(d, ports):
@@ -210,6 +219,8 @@ http {
     ssl_protocols TLSv1.2 TLSv1.3;
     ssl_session_cache shared:refssl:1m;
     map $arg_bytes $down_size { "~^[0-9]{1,9}$" $arg_bytes; default "none"; }
+    map "$arg_during:$arg_r" $loaded_sample { "~^(download|upload):([5-9]|[1-9][0-9]+)$" "hang"; default ""; }
+    log_format connections '$connection $msec $request_time $status "$request_uri"';
 %(blocks)s
 }
 """ % {"d": d, "blocks": "".join(blocks)}
