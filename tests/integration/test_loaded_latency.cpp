@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 

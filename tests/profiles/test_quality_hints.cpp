@@ -1,7 +1,7 @@
 #include "profiles/quality_hints.h"
 #include "support/test_registry.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <optional>
 

@@ -13,7 +13,7 @@
 #include "view_probe.h"
 
 #include <QAccessible>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
