@@ -1,9 +1,12 @@
 // The cost of the whole home screen at 560 x 900: one running frame
 // (background, ring, texts and every region) rendered as the window would draw
-// it, and how often the window repaints while a run animates and while idle.
+// it, how often the window repaints while a run animates and while idle, and
+// the turns of the event loop through a whole scripted run (each state change
+// with the repaint that follows it, and every animation frame between).
 // Prints one line of JSON. The pixel ratio is the screen's: run it with
 // QT_SCALE_FACTOR=2 for a high-density screen, so every cache is made at the
 // ratio it is drawn at.
+#include "profiles/history.h"
 #include "state/home_state.h"
 #include "support/fake_client.h"
 #include "support/home_state_access.h"
@@ -23,10 +26,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +79,112 @@ Rates repaintRate(PaintCounter &counter, int ms)
     const int frames = counter.frames;
     spin(ms);
     return {double(counter.paints - paints) * 1000.0 / ms, double(counter.frames - frames) * 1000.0 / ms};
+}
+
+// One step of a scripted run: at `atMs` from its start, `apply` changes the
+// state as the run controller would.
+struct Step {
+    int atMs;
+    std::function<void(HomeState &)> apply;
+};
+
+// A speed run as the controller makes it: the identity lookup, the ping
+// phase, publishes of the download and upload, the result with its history
+// line, then a second of the frames that follow.
+std::vector<Step> scriptedRun()
+{
+    std::vector<Step> steps;
+    steps.push_back({0, [](HomeState &s) { HomeStateTestAccess::setIdentityLoading(s, true); }});
+    steps.push_back({120, [](HomeState &s) { HomeStateTestAccess::setIdentityLoading(s, false); }});
+    steps.push_back({150, [](HomeState &s) {
+                         HomeStateTestAccess::setPhase(s, TestPhase::ping);
+                         HomeStateTestAccess::setReading(s, SpeedReading());
+                         HomeStateTestAccess::setStatus(s, StatusLine());
+                         HomeStateTestAccess::setProgress(s, 0);
+                         HomeStateTestAccess::setLiveMbps(s, 0);
+                     }});
+    for (int i = 1; i <= 5; ++i)
+        steps.push_back({150 + 100 * i, [i](HomeState &s) { HomeStateTestAccess::setProgress(s, i / 5.0); }});
+    const auto transfer = [&steps](int fromMs, TestPhase phase, StatusLine::Kind status, double mbps,
+                                   SpeedReading reading) {
+        steps.push_back({fromMs, [=](HomeState &s) {
+                             HomeStateTestAccess::setReading(s, reading);
+                             HomeStateTestAccess::setPhase(s, phase);
+                             HomeStateTestAccess::setStatus(s, StatusLine(status));
+                             HomeStateTestAccess::setProgress(s, 0);
+                             HomeStateTestAccess::setLiveMbps(s, 0);
+                         }});
+        for (int i = 1; i <= 60; ++i)
+            steps.push_back({fromMs + 50 * i, [=](HomeState &s) {
+                                 HomeStateTestAccess::setProgress(s, i / 60.0);
+                                 HomeStateTestAccess::setLiveMbps(s, mbps * (0.8 + 0.004 * i));
+                             }});
+    };
+    transfer(700, TestPhase::download, StatusLine::Kind::measuringDownload, 312.4, SpeedReading(12.3, {}, {}, 1.2));
+    transfer(3800, TestPhase::upload, StatusLine::Kind::measuringUpload, 98.7, SpeedReading(12.3, 312.4, {}, 1.2));
+    steps.push_back({6900, [](HomeState &s) {
+                         const SpeedReading final(12.3, 312.4, 98.7, 1.2);
+                         HomeStateTestAccess::setReading(s, final);
+                         HomeStateTestAccess::setPhase(s, TestPhase::complete);
+                         HomeStateTestAccess::setStatus(s, StatusLine(StatusLine::Kind::measured));
+                         HomeStateTestAccess::setProgress(s, 1);
+                         HomeStateTestAccess::setLiveMbps(s, 312.4);
+                         HomeStateTestAccess::setHistory(s, withNewestEntry(s.historyEntry(final, {}), s.history()));
+                     }});
+    steps.push_back({7900, {}});
+    return steps;
+}
+
+struct RunFrames {
+    Series cpu;
+    double p99;
+    double longest;
+    int count;
+    int longestAtMs;
+};
+
+// CPU time of every turn of the event loop that repainted or rebuilt, through
+// the scripted run.
+RunFrames scriptedRunFrames(HomeState &state, PaintCounter &counter)
+{
+    int rebuilds = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&state, &HomeState::changed, [&rebuilds] { ++rebuilds; });
+    const std::vector<Step> steps = scriptedRun();
+    std::vector<double> cpu;
+    double longest = 0;
+    int longestAtMs = 0;
+    std::size_t next = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (next < steps.size()) {
+        const double start = cpuMs();
+        const int paints = counter.paints;
+        const int rebuildsBefore = rebuilds;
+        while (next < steps.size() && clock.elapsed() >= steps[next].atMs) {
+            if (steps[next].apply) {
+                steps[next].apply(state);
+                // Any setter schedules the one rebuild of this turn.
+                state.setDeepProbes(false);
+            }
+            ++next;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double spent = cpuMs() - start;
+        if (counter.paints != paints || rebuilds != rebuildsBefore) {
+            cpu.push_back(spent);
+            if (spent > longest) {
+                longest = spent;
+                longestAtMs = int(clock.elapsed());
+            }
+        } else {
+            QThread::usleep(200);
+        }
+    }
+    QObject::disconnect(counting);
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    return {summarise(cpu), sorted[std::size_t(double(sorted.size()) * 0.99)], longest, int(cpu.size()), longestAtMs};
 }
 
 } // namespace
@@ -163,6 +274,16 @@ int main(int argc, char **argv)
                     "\"regions_cpu_ms\":{%s},",
                     ratio, c.median, c.p95, w.median, w.p95, backgroundMs, gaugeMs, regionText.c_str());
     }
+
+    // A whole run from idle, as the window goes through it.
+    HomeStateTestAccess::setPhase(*state, TestPhase::idle);
+    HomeStateTestAccess::setStatus(*state, StatusLine());
+    state->setDeepProbes(false);
+    spin(500);
+    const RunFrames run = scriptedRunFrames(*state, counter);
+    std::printf("\"run_frames\":%d,\"run_median_ms\":%.3f,\"run_p99_ms\":%.3f,\"run_longest_ms\":%.3f,"
+                "\"run_longest_at_ms\":%d,",
+                run.count, run.cpu.median, run.p99, run.longest, run.longestAtMs);
 
     // The end of the run: the animations stop and the window must fall quiet.
     HomeStateTestAccess::setPhase(*state, TestPhase::complete);

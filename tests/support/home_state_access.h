@@ -11,6 +11,8 @@ struct HomeStateTestAccess {
     static void setReading(HomeState &state, const SpeedReading &reading) { state.reading_ = reading; }
     static void setProgress(HomeState &state, double progress) { state.progress_ = progress; }
     static void setLiveMbps(HomeState &state, double value) { state.liveMbps_ = value; }
+    static void setHistory(HomeState &state, const QList<TestHistoryEntry> &history) { state.history_ = history; }
+    static void setIdentityLoading(HomeState &state, bool value) { state.identityLoading_ = value; }
     static void setProfileResults(HomeState &state, const QList<ProfileResult> &results)
     {
         state.profileResults_ = results;
