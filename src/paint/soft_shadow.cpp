@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 double shadowSigma(double blurRadius)
@@ -31,26 +32,68 @@ std::vector<float> kernel(double sigma)
     return weights;
 }
 
-// One pass of a separable blur over a row-major plane, along rows or columns.
-void blurPass(const std::vector<float> &in, std::vector<float> &out, int width, int height, bool alongRows,
-              const std::vector<float> &weights)
+// to[i] += from[i] * weight over n floats, four at a time (vector lanes): each
+// lane is its own sum, so the result is the same as the plain loop's.
+void addScaled(float *__restrict to, const float *__restrict from, int n, float weight)
+{
+    using Lanes = float __attribute__((vector_size(16)));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lanes sum;
+        Lanes term;
+        std::memcpy(&sum, to + i, sizeof sum);
+        std::memcpy(&term, from + i, sizeof term);
+        sum += term * weight;
+        std::memcpy(to + i, &sum, sizeof sum);
+    }
+    for (; i < n; ++i) {
+        to[i] += from[i] * weight;
+    }
+}
+
+// The two passes of the separable blur. Each output sums its taps from the
+// first input pixel to the last, as a plain convolution loop would, but the
+// loops run along rows with the tap outermost so the compiler can work on
+// several outputs at once; the sums, and so the pixels, stay the same. Rows
+// of nothing (most of the room left around a text) are skipped: adding
+// zeros does not change a sum.
+void blurRows(const std::vector<float> &in, std::vector<float> &out, int width, int height,
+              const std::vector<float> &weights, std::vector<char> &rowHasInk)
 {
     const int half = int(weights.size() / 2);
-    const int length = alongRows ? width : height;
-    const int lines = alongRows ? height : width;
-    for (int line = 0; line < lines; ++line) {
-        for (int i = 0; i < length; ++i) {
-            float sum = 0;
-            const int from = std::max(0, i - half);
-            const int to = std::min(length - 1, i + half);
-            for (int j = from; j <= to; ++j) {
-                const std::size_t index = alongRows ? std::size_t(line) * std::size_t(width) + std::size_t(j)
-                                                    : std::size_t(j) * std::size_t(width) + std::size_t(line);
-                sum += in[index] * weights[std::size_t(j - i + half)];
+    for (int y = 0; y < height; ++y) {
+        const float *from = in.data() + std::size_t(y) * std::size_t(width);
+        float *to = out.data() + std::size_t(y) * std::size_t(width);
+        std::fill(to, to + width, 0.0f);
+        rowHasInk[std::size_t(y)] = std::any_of(from, from + width, [](float v) { return v != 0.0f; });
+        if (!rowHasInk[std::size_t(y)]) {
+            continue;
+        }
+        for (int k = -half; k <= half; ++k) {
+            const float w = weights[std::size_t(k + half)];
+            const int first = std::max(0, -k);
+            const int last = std::min(width - 1, width - 1 - k);
+            addScaled(to + first, from + first + k, last - first + 1, w);
+        }
+    }
+}
+
+void blurColumns(const std::vector<float> &in, std::vector<float> &out, int width, int height,
+                 const std::vector<float> &weights, const std::vector<char> &rowHasInk)
+{
+    const int half = int(weights.size() / 2);
+    for (int i = 0; i < height; ++i) {
+        float *to = out.data() + std::size_t(i) * std::size_t(width);
+        std::fill(to, to + width, 0.0f);
+        const int first = std::max(0, i - half);
+        const int last = std::min(height - 1, i + half);
+        for (int j = first; j <= last; ++j) {
+            if (!rowHasInk[std::size_t(j)]) {
+                continue;
             }
-            const std::size_t target = alongRows ? std::size_t(line) * std::size_t(width) + std::size_t(i)
-                                                 : std::size_t(i) * std::size_t(width) + std::size_t(line);
-            out[target] = sum;
+            const float *from = in.data() + std::size_t(j) * std::size_t(width);
+            const float w = weights[std::size_t(j - i + half)];
+            addScaled(to, from, width, w);
         }
     }
 }
@@ -72,8 +115,9 @@ QImage softShadow(const QImage &source, double sigma, const QColor &colour)
     if (pixelSigma > 0) {
         const std::vector<float> weights = kernel(pixelSigma);
         std::vector<float> scratch(plane.size());
-        blurPass(plane, scratch, width, height, true, weights);
-        blurPass(scratch, plane, width, height, false, weights);
+        std::vector<char> rowHasInk(static_cast<std::size_t>(height));
+        blurRows(plane, scratch, width, height, weights, rowHasInk);
+        blurColumns(scratch, plane, width, height, weights, rowHasInk);
     }
     QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(source.devicePixelRatio());
@@ -82,6 +126,10 @@ QImage softShadow(const QImage &source, double sigma, const QColor &colour)
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const float coverage = std::clamp(plane[std::size_t(y) * std::size_t(width) + std::size_t(x)], 0.0f, 1.0f);
+            if (coverage == 0.0f) {
+                row[x] = 0;
+                continue;
+            }
             const double a = qAlpha(rgba) / 255.0 * coverage;
             row[x] = qRgba(int(std::lround(qRed(rgba) * a)), int(std::lround(qGreen(rgba) * a)),
                            int(std::lround(qBlue(rgba) * a)), int(std::lround(255 * a)));
