@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QVector>
 
 #include <algorithm>
@@ -83,6 +84,29 @@ int BackgroundPainter::horizontalLineCount(QSizeF size)
     return count;
 }
 
+QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
+{
+    // A margin past the shapes' bounds keeps antialiased edges inside, also
+    // where a fractional pixel ratio rounds the rectangles.
+    constexpr double margin = 2;
+    const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+    const auto whole = [&](const QRectF &r) {
+        return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
+    };
+    const QRect sheen = whole(sheenPath(size).boundingRect());
+    QList<QRect> rects{sheen};
+    if (running_) {
+        for (int i = 0; i < particleCount; ++i) {
+            const Particle p = particle(i, size);
+            const QRect dot = whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
+            if (!dot.isEmpty() && !sheen.contains(dot)) {
+                rects.append(dot);
+            }
+        }
+    }
+    return rects;
+}
+
 void BackgroundPainter::paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette)
 {
     const QRectF canvas(QPointF(0, 0), size);
@@ -135,7 +159,7 @@ void BackgroundPainter::paintMiddle(QPainter &painter, QSizeF size)
     painter.fillPath(beam, unpremultiplied(light));
 }
 
-void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size) const
+void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size, const QRectF &within) const
 {
     if (!running_) {
         return;
@@ -144,6 +168,11 @@ void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size) const
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < particleCount; ++i) {
         const Particle p = particle(i, size);
+        const QRectF bounds(p.centre - QPointF(p.radius + 1, p.radius + 1),
+                            QSizeF(2 * p.radius + 2, 2 * p.radius + 2));
+        if (!within.isNull() && !within.intersects(bounds)) {
+            continue;
+        }
         painter.setBrush(colors::withAlpha(palette_.accent, p.alpha));
         painter.drawEllipse(p.centre, p.radius, p.radius);
     }
@@ -208,6 +237,16 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
         p.setRenderHint(QPainter::Antialiasing);
         paintAbove(p, size, palette);
     }
+    // Blended exactly as a frame blends them, so its pixels away from the
+    // moving parts are the same.
+    still_ = transparentImage(size, devicePixelRatio);
+    {
+        QPainter p(&still_);
+        p.drawImage(QPointF(0, 0), below_);
+        p.drawImage(QPointF(0, 0), middle_);
+        p.drawImage(QPointF(0, 0), above_);
+    }
+    still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
@@ -231,10 +270,27 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) cons
         // A fractional size: keep the rounded-up layers inside the canvas.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     }
-    painter.drawImage(QPointF(0, 0), cache.below_);
-    paintSheen(painter, size);
-    painter.drawImage(QPointF(0, 0), cache.middle_);
-    paintParticles(painter, size);
-    painter.drawImage(QPointF(0, 0), cache.above_);
+    // The still picture everywhere; only inside the moving parts'
+    // rectangles are the layers blended again. The opaque base makes a
+    // rectangle covered twice come out the same. (Blitting the still picture
+    // only outside the rectangles, in pieces with a source rectangle, was
+    // slower at pixel ratio 2.)
+    painter.drawImage(QPointF(0, 0), cache.still_);
+    const QList<QRect> moving = movingRects(size);
+    // A particle's rectangle away from the sheen skips the sheen's fill, and
+    // each rectangle draws only the particles that reach into it.
+    const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
+    for (const QRect &rect : moving) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        painter.drawImage(QPointF(0, 0), cache.below_);
+        if (sheen.intersects(rect)) {
+            paintSheen(painter, size);
+        }
+        painter.drawImage(QPointF(0, 0), cache.middle_);
+        paintParticles(painter, size, rect);
+        painter.drawImage(QPointF(0, 0), cache.above_);
+        painter.restore();
+    }
     painter.restore();
 }

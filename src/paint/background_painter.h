@@ -4,6 +4,8 @@
 #include "paint/background_palette.h"
 
 #include <QImage>
+#include <QList>
+#include <QRect>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -14,8 +16,9 @@ class QPainter;
 class BackgroundPainter {
 public:
     // The layers that do not move, rendered once per size, pixel ratio and
-    // theme. A running frame then costs two gradient fills and three blits
-    // instead of eight full-canvas fills.
+    // theme, and their composition: away from the sheen and the particles a
+    // frame is one opaque copy, and the layers are only blended again where
+    // something moves.
     class Cache {
     public:
         bool isValidFor(AppThemeStyle style, QSize pixelSize, double devicePixelRatio) const;
@@ -27,6 +30,7 @@ public:
         QImage below_; // base and diagonal gradient, opaque
         QImage middle_; // grid and light beam
         QImage above_; // corner glow and vignette
+        QImage still_; // the three composed, opaque
         AppThemeStyle style_ = AppThemeStyle::neon;
         QSize pixelSize_;
         double devicePixelRatio_ = 0;
@@ -60,12 +64,17 @@ public:
         double alpha;
     };
     Particle particle(int index, QSizeF size) const;
+    // Whole-pixel rectangles that hold every pixel the sheen or a particle
+    // touches in this frame; outside them the frame is the same at every
+    // animation value.
+    QList<QRect> movingRects(QSizeF size) const;
     static int diagonalLineCount(QSizeF size);
     static int horizontalLineCount(QSizeF size);
 
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
-    void paintParticles(QPainter &painter, QSizeF size) const;
+    // Only those reaching into `within`, when it is set.
+    void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);
     static void paintMiddle(QPainter &painter, QSizeF size);
     static void paintAbove(QPainter &painter, QSizeF size, const BackgroundPalette &palette);

@@ -1,6 +1,7 @@
 #include "ui/app_background.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QVariantAnimation>
 
 AppBackground::AppBackground(QWidget *parent) : QWidget(parent), controller_(new QVariantAnimation(this))
@@ -54,8 +55,21 @@ void AppBackground::setAnimationValue(double value)
     if (value == animationValue_) {
         return;
     }
+    // Only the sheen and the particles move: the regions above the rest of
+    // the frame are left alone.
+    QRegion dirty = movingRegion();
     animationValue_ = value;
-    update();
+    dirty += movingRegion();
+    update(dirty);
+}
+
+QRegion AppBackground::movingRegion() const
+{
+    QRegion region;
+    for (const QRect &rect : painter().movingRects(QSizeF(size()))) {
+        region += rect;
+    }
+    return region;
 }
 
 void AppBackground::paintEvent(QPaintEvent *)

@@ -1,0 +1,145 @@
+#include "paint/background_painter.h"
+
+#include "paint_test_util.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+const QSizeF frame(560, 900);
+
+// The largest channel difference between two images of one size, and where.
+struct Difference {
+    int worst = 0;
+    QPoint at;
+};
+
+Difference compare(const QImage &a, const QImage &b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int diff = maxChannelDifference(p[x], q[x]);
+            if (diff > d.worst) {
+                d = {diff, QPoint(x, y)};
+            }
+        }
+    }
+    return d;
+}
+
+QRegion movingRegion(const BackgroundPainter &painter, QSizeF size)
+{
+    QRegion region;
+    for (const QRect &rect : painter.movingRects(size)) {
+        region += rect;
+    }
+    return region;
+}
+
+void addFrames()
+{
+    QTest::addColumn<AppThemeStyle>("style");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("neon 1x, a step") << AppThemeStyle::neon << true << 0.10 << 0.104 << 1.0;
+    QTest::newRow("neon 1x, particles wrap") << AppThemeStyle::neon << true << 0.93 << 0.02 << 1.0;
+    QTest::newRow("ocean 2x, a step") << AppThemeStyle::ocean << true << 0.50 << 0.503 << 2.0;
+    QTest::newRow("graphite 2x, a long step") << AppThemeStyle::graphite << true << 0.2 << 0.45 << 2.0;
+    QTest::newRow("neon 1.5x") << AppThemeStyle::neon << true << 0.61 << 0.64 << 1.5;
+    QTest::newRow("ocean idle 1x") << AppThemeStyle::ocean << false << 0.0 << 0.0 << 1.0;
+}
+} // namespace
+
+// The frame is one still picture outside the moving parts' rectangles and the
+// layers blended again inside them; these check that those rectangles hold
+// everything that moves.
+class TestBackgroundMovingParts : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cachedFrameKeepsEveryMovingPart_data() { addFrames(); }
+    void cachedFrameKeepsEveryMovingPart()
+    {
+        // A sheen or a particle left out of the rectangles would show the
+        // still picture there: far more than the layers' rounding.
+        QFETCH(AppThemeStyle, style);
+        QFETCH(bool, running);
+        QFETCH(double, to);
+        QFETCH(double, ratio);
+        const BackgroundPainter painter(style, running, to);
+        BackgroundPainter::Cache cache;
+        const QImage direct = renderPainter(painter, frame, ratio);
+        const QImage cached = renderPainterCached(painter, cache, frame, ratio);
+        QCOMPARE(cached.size(), direct.size());
+        const Difference d = compare(direct, cached);
+        QVERIFY2(d.worst <= 2, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
+    }
+
+    void partialRepaintEqualsAFullFrame_data() { addFrames(); }
+    void partialRepaintEqualsAFullFrame()
+    {
+        // A view that shows the frame at `from` and repaints only where the
+        // sheen and the particles were and are must end with the same pixels
+        // as one that paints the whole frame at `to`.
+        QFETCH(AppThemeStyle, style);
+        QFETCH(bool, running);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(double, ratio);
+        const BackgroundPainter before(style, running, from);
+        const BackgroundPainter after(style, running, to);
+        BackgroundPainter::Cache cache;
+        QImage partial = renderPainterCached(before, cache, frame, ratio);
+        {
+            QPainter p(&partial);
+            p.setClipRegion(movingRegion(before, frame) + movingRegion(after, frame));
+            after.paint(p, frame, cache);
+        }
+        const QImage whole = renderPainterCached(after, cache, frame, ratio);
+        const Difference d = compare(whole, partial);
+        QVERIFY2(d.worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
+    }
+
+    void movingRectsCoverTheSheenAndEveryParticle_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("start") << 0.0 << frame;
+        QTest::newRow("a quarter") << 0.25 << frame;
+        QTest::newRow("near the end") << 0.999 << frame;
+        QTest::newRow("fractional size") << 0.6 << QSizeF(300.5, 400.25);
+    }
+    void movingRectsCoverTheSheenAndEveryParticle()
+    {
+        QFETCH(double, value);
+        QFETCH(QSizeF, size);
+        const BackgroundPainter painter(AppThemeStyle::neon, true, value);
+        const QRegion region = movingRegion(painter, size);
+        const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+        QVERIFY(canvas.contains(region.boundingRect()));
+        const QRect sheen = painter.sheenPath(size).boundingRect().toAlignedRect() & canvas;
+        QCOMPARE(region.intersected(sheen), QRegion(sheen));
+        for (int i = 0; i < BackgroundPainter::particleCount; ++i) {
+            const BackgroundPainter::Particle p = painter.particle(i, size);
+            const QRect dot = QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius))
+                                  .toAlignedRect() &
+                              canvas;
+            QVERIFY2(region.intersected(dot) == QRegion(dot), qPrintable(QString::number(i)));
+        }
+        // What does not move is left out: the frame is far from whole.
+        qint64 area = 0;
+        for (const QRect &r : region) {
+            area += qint64(r.width()) * r.height();
+        }
+        QVERIFY2(area < qint64(canvas.width()) * canvas.height() / 2, qPrintable(QString::number(area)));
+    }
+};
+
+VYN_TEST_GUILESS_MAIN(TestBackgroundMovingParts)
+#include "test_background_moving_parts.moc"

@@ -1,0 +1,108 @@
+#include "ui/app_background.h"
+#include "support/test_registry.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QTest>
+
+namespace {
+// Keeps what each paint was asked to cover and the frame it showed.
+class RecordingBackground : public AppBackground {
+public:
+    struct Paint {
+        QRegion region;
+        double value;
+    };
+    std::vector<Paint> paints;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paints.push_back({event->region(), animationValue()});
+        AppBackground::paintEvent(event);
+    }
+};
+
+QVariantAnimation *animationOf(AppBackground &view)
+{
+    return view.findChild<QVariantAnimation *>();
+}
+} // namespace
+
+class TestBackgroundRepaints : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void animationRepaintsWhereThePartsWereAndAre()
+    {
+        RecordingBackground view;
+        view.resize(280, 450);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setRunning(true);
+        QTest::qWait(400);
+        QVERIFY(view.paints.size() > 5);
+        // From the first animation frame on (the start of the run repaints
+        // the whole view once, for the sheen's stronger alphas).
+        const QRegion whole(view.rect());
+        int partial = 0;
+        for (std::size_t i = 1; i < view.paints.size(); ++i) {
+            const auto &before = view.paints[i - 1];
+            const auto &now = view.paints[i];
+            if (now.region == whole) {
+                continue;
+            }
+            ++partial;
+            QRegion moving;
+            for (double value : {before.value, now.value}) {
+                for (const QRect &r : BackgroundPainter(AppThemeStyle::neon, true, value).movingRects(view.size())) {
+                    moving += r;
+                }
+            }
+            QVERIFY2(now.region.intersected(moving) == moving,
+                     qPrintable(QStringLiteral("frame %1: %2 -> %3").arg(i).arg(before.value).arg(now.value)));
+        }
+        // Nearly every animation frame leaves the still parts alone.
+        QVERIFY2(partial >= int(view.paints.size()) - 3,
+                 qPrintable(QStringLiteral("%1 of %2").arg(partial).arg(view.paints.size())));
+    }
+
+    void framesFromPartialRepaintsEqualAWholeFrame_data()
+    {
+        QTest::addColumn<AppThemeStyle>("style");
+        QTest::addColumn<int>("runMs");
+        QTest::newRow("neon, a short run") << AppThemeStyle::neon << 300;
+        QTest::newRow("ocean, past a particle's wrap") << AppThemeStyle::ocean << 900;
+    }
+    void framesFromPartialRepaintsEqualAWholeFrame()
+    {
+        // The window keeps what earlier frames drew outside each repaint:
+        // left-over sheen or particle pixels would show against a frame
+        // painted whole at the same animation value.
+        QFETCH(AppThemeStyle, style);
+        QFETCH(int, runMs);
+        AppBackground view;
+        view.setStyle(style);
+        view.resize(280, 450);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setRunning(true);
+        QTest::qWait(runMs);
+        animationOf(view)->pause();
+        QTest::qWait(80);
+        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+            }
+        }
+        QCOMPARE(differing, 0);
+    }
+};
+
+VYN_TEST_MAIN(TestBackgroundRepaints)
+#include "test_background_repaints.moc"
