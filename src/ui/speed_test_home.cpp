@@ -14,6 +14,7 @@
 #include "ui/start_button.h"
 #include "ui/top_bar.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -275,9 +276,19 @@ void SpeedTestHome::showEvent(QShowEvent *event)
     }
 }
 
-void SpeedTestHome::paintEvent(QPaintEvent *)
+void SpeedTestHome::paintEvent(QPaintEvent *event)
 {
+    // The animated background covers the frame with opaque pixels: filling
+    // under it as well would cost two whole-window fills on every frame.
     QPainter painter(this);
-    painter.fillRect(rect(), colors::pageBackground);
-    painter.fillRect(frame_->geometry(), frameFill);
+    const QRect frame = frame_->geometry();
+    const QRegion page = event->region().subtracted(frame);
+    for (const QRect &rect : page) {
+        painter.fillRect(rect, colors::pageBackground);
+    }
+    const QRegion uncovered =
+        event->region().intersected(frame).subtracted(background_->geometry().translated(frame.topLeft()));
+    for (const QRect &rect : uncovered) {
+        painter.fillRect(rect, frameFill);
+    }
 }
