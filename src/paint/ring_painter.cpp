@@ -231,15 +231,24 @@ inline float cross(float ax, float ay, float bx, float by)
     return ax * by - ay * bx;
 }
 
+// Offsets from the centre, in device pixels, that hold every pixel a stroke
+// can touch.
+struct Box {
+    float left, top, right, bottom;
+};
+
 // Visits the pixels whose centres lie within [inner, outer] of (cx, cy),
-// widened by a pixel for the anti-aliased rims, in device pixels.
+// widened by a pixel for the anti-aliased rims, and within `box` around the
+// centre, in device pixels.
 template <class Visit>
-void forBand(QImage &image, float cx, float cy, float inner, float outer, Visit visit)
+void forBand(QImage &image, float cx, float cy, float inner, float outer, const Box &box, Visit visit)
 {
     const float reachOut = outer + 1.0f;
     const float reachIn = inner - 1.0f;
-    const int top = std::max(0, int(std::floor(cy - reachOut)));
-    const int bottom = std::min(image.height() - 1, int(std::ceil(cy + reachOut)));
+    const int top = std::max(0, int(std::floor(cy + std::max(-reachOut, box.top))));
+    const int bottom = std::min(image.height() - 1, int(std::ceil(cy + std::min(reachOut, box.bottom))));
+    const int boxLeft = int(std::floor(cx + box.left));
+    const int boxRight = int(std::ceil(cx + box.right));
     for (int y = top; y <= bottom; ++y) {
         const float py = float(y) + 0.5f - cy;
         if (std::fabs(py) > reachOut) {
@@ -248,8 +257,8 @@ void forBand(QImage &image, float cx, float cy, float inner, float outer, Visit 
         const float xo = std::sqrt(reachOut * reachOut - py * py);
         const float xi = reachIn > std::fabs(py) ? std::sqrt(reachIn * reachIn - py * py) : -1.0f;
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        const int left = std::max(0, int(std::floor(cx - xo)));
-        const int right = std::min(image.width() - 1, int(std::ceil(cx + xo)));
+        const int left = std::max({0, int(std::floor(cx - xo)), boxLeft});
+        const int right = std::min({image.width() - 1, int(std::ceil(cx + xo)), boxRight});
         for (int x = left; x <= right; ++x) {
             const float px = float(x) + 0.5f - cx;
             if (xi > 0 && std::fabs(px) < xi) {
@@ -280,7 +289,22 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
     const float ex = float(std::cos(start + sweep));
     const float ey = float(std::sin(start + sweep));
     const bool wide = sweep > pi;
-    forBand(image, cx, cy, inner, outer, [&](QRgb &dst, float px, float py, float d) {
+    // An arc touches only the box around its ends and the extremes of the
+    // circle it passes; the rest of the band is left unvisited.
+    Box box{-outer - 2, -outer - 2, outer + 2, outer + 2};
+    if (!full) {
+        const float reach = half + 2.0f;
+        box = {radius * std::min(sx, ex) - reach, radius * std::min(sy, ey) - reach,
+               radius * std::max(sx, ex) + reach, radius * std::max(sy, ey) + reach};
+        const double end = start + sweep;
+        for (double extreme = std::ceil(start / (pi / 2)) * (pi / 2); extreme <= end; extreme += pi / 2) {
+            const float x = float(std::cos(extreme)) * outer;
+            const float y = float(std::sin(extreme)) * outer;
+            box = {std::min(box.left, x - 2), std::min(box.top, y - 2), std::max(box.right, x + 2),
+                   std::max(box.bottom, y + 2)};
+        }
+    }
+    forBand(image, cx, cy, inner, outer, box, [&](QRgb &dst, float px, float py, float d) {
         float coverage = clamp01(outer - d + 0.5f) - clamp01(inner - d + 0.5f);
         if (!full) {
             const bool inside = wide ? !(cross(ex, ey, px, py) > 0 && cross(px, py, sx, sy) > 0)

@@ -246,6 +246,50 @@ private Q_SLOTS:
         QVERIFY2(coverage > 0.98 && coverage < 1.05, qPrintable(QStringLiteral("coverage %1").arg(coverage)));
     }
 
+    void cachedArcsKeepEveryPartOfTheirStroke_data()
+    {
+        QTest::addColumn<double>("animationValue");
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<double>("ratio");
+        // Spinner and progress arcs starting in each quadrant and passing
+        // 12, 3, 6 and 9 o'clock, where an arc reaches past its two ends.
+        QTest::newRow("spinner at 12, progress to 2") << 0.0 << 0.15 << 1.0;
+        QTest::newRow("spinner over 3, progress past 3") << 0.2 << 0.3 << 1.0;
+        QTest::newRow("spinner over 6, progress past 6") << 0.45 << 0.55 << 2.0;
+        QTest::newRow("spinner over 9, progress past 9") << 0.7 << 0.8 << 1.0;
+        QTest::newRow("spinner across 12, progress nearly whole") << 0.95 << 0.97 << 2.0;
+        QTest::newRow("spinner just past 3") << 0.26 << 0.05 << 1.5;
+    }
+    void cachedArcsKeepEveryPartOfTheirStroke()
+    {
+        // Rims may differ between the two paths, but every pixel deep inside
+        // a stroke on the direct path must be inside it on the cached one:
+        // a stroke cut short, or cut off where it bulges past its ends,
+        // leaves such pixels empty.
+        QFETCH(double, animationValue);
+        QFETCH(double, progress);
+        QFETCH(double, ratio);
+        const QSizeF square(261, 261);
+        const RingPainter painter(progress, true, animationValue, false);
+        const QImage direct = renderPainter(painter, square, ratio);
+        RingPainter::Cache cache;
+        const QImage cached = renderPainterCached(painter, cache, square, ratio);
+        QCOMPARE(cached.size(), direct.size());
+        const auto solid = [&](int x, int y) { return qAlpha(direct.pixel(x, y)) >= 250; };
+        int checked = 0;
+        for (int y = 1; y + 1 < direct.height(); ++y) {
+            for (int x = 1; x + 1 < direct.width(); ++x) {
+                if (!(solid(x, y) && solid(x - 1, y) && solid(x + 1, y) && solid(x, y - 1) && solid(x, y + 1))) {
+                    continue;
+                }
+                ++checked;
+                QVERIFY2(qAlpha(cached.pixel(x, y)) >= 200,
+                         qPrintable(QStringLiteral("alpha %1 at %2, %3").arg(qAlpha(cached.pixel(x, y))).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(checked > 100);
+    }
+
     // Keyboard focus adds one light ring 8 px outside the track, idle or
     // running, and nothing else.
     void focusRingOutsideTheTrack_data()
