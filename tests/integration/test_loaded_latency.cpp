@@ -96,12 +96,19 @@ struct Run {
     std::shared_ptr<QList<Call>> calls;
 };
 
-// The "loaded" profile's log: request address to connection serial.
-QList<std::pair<QString, QString>> loggedConnections()
+QString loadedLogPath()
+{
+    return QFileInfo(qEnvironmentVariable("VYN_REFSERVER")).dir().filePath("access-loaded.log");
+}
+
+// The "loaded" profile's log from byte `from` on: request address to
+// connection serial. The log outlives the service (each start of it appends),
+// and the serials start again with it, so only what this run wrote counts.
+QList<std::pair<QString, QString>> loggedConnections(qint64 from)
 {
     QList<std::pair<QString, QString>> entries;
-    QFile log(QFileInfo(qEnvironmentVariable("VYN_REFSERVER")).dir().filePath("access-loaded.log"));
-    if (!log.open(QIODevice::ReadOnly))
+    QFile log(loadedLogPath());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
         return entries;
     for (const QByteArray &line : log.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
@@ -143,13 +150,14 @@ private Q_SLOTS:
     // seconds and never answers a sample from r=5 on in time.
     void seriesRunsBesideTheLanesOnlyAndIsCancelledAtTheirEnd()
     {
+        const qint64 logStart = QFileInfo(loadedLogPath()).size();
         Run run({{hosts::speedTest, QStringLiteral("loaded")}});
         QVERIFY(run.state->qualityHints());
         await(run.state->runTest());
         QCOMPARE(run.state->phase(), TestPhase::complete);
         QVERIFY(run.state->reading().uploadMbps().has_value());
 
-        const auto connections = loggedConnections();
+        const auto connections = loggedConnections(logStart);
         for (const auto &[during, lanePath] : {std::pair<QString, QString>{"download", "/__down"},
                                                std::pair<QString, QString>{"upload", "/__up"}}) {
             const QString phase = during;
