@@ -157,7 +157,18 @@ private Q_SLOTS:
         QCOMPARE(run.state->phase(), TestPhase::complete);
         QVERIFY(run.state->reading().uploadMbps().has_value());
 
-        const auto connections = loggedConnections(logStart);
+        // nginx writes a request's line just after sending its answer, so
+        // the last lanes' lines can land a moment after the run has ended.
+        const auto laneLines = [&](const QList<std::pair<QString, QString>> &entries) {
+            return std::count_if(entries.begin(), entries.end(),
+                                 [](const auto &entry) { return entry.first.contains("lane="); });
+        };
+        const qsizetype lanesAsked = run.matching([](const Call &c) { return c.isLane("/__down") || c.isLane("/__up"); }).size();
+        QList<std::pair<QString, QString>> connections;
+        QVERIFY(QTest::qWaitFor([&] {
+            connections = loggedConnections(logStart);
+            return laneLines(connections) >= lanesAsked;
+        }, 5000));
         for (const auto &[during, lanePath] : {std::pair<QString, QString>{"download", "/__down"},
                                                std::pair<QString, QString>{"upload", "/__up"}}) {
             const QString phase = during;
