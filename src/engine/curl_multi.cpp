@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QSemaphore>
+#include <QThread>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -169,20 +172,33 @@ CurlMulti::CurlMulti(ClientOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), options_(std::move(options))
 {
     std::call_once(curlInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    thread_.setObjectName(QStringLiteral("vyn-network"));
-    thread_.start();
-    anchor_.moveToThread(&thread_);
-    // Made on its own thread, so its notifiers and timers belong to it.
-    QMetaObject::invokeMethod(
-        &anchor_, [this, &clock] { engine_ = new Engine(options_, clock); }, Qt::BlockingQueuedConnection);
+    // A plain thread running a Qt event loop, rather than a QThread: joining
+    // it waits for the libraries' own thread-exit work as well (the TLS
+    // library frees its per-thread state only then), which QThread::wait
+    // does not, so nothing of the client outlives its destructor.
+    QSemaphore started;
+    thread_ = std::thread([this, &clock, &started] {
+        QThread::currentThread()->setObjectName(QStringLiteral("vyn-network"));
+        QEventLoop loop;
+        loop_ = &loop;
+        // Made on its own thread, so its notifiers and timers belong to it.
+        engine_ = new Engine(options_, clock);
+        started.release();
+        loop.exec();
+    });
+    started.acquire();
 }
 
 CurlMulti::~CurlMulti()
 {
     QMetaObject::invokeMethod(
-        &anchor_, [this] { delete std::exchange(engine_, nullptr); }, Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
+        loop_,
+        [this] {
+            delete std::exchange(engine_, nullptr);
+            loop_->quit();
+        },
+        Qt::QueuedConnection);
+    thread_.join();
     // The network thread has stopped: what it wrote is ours to read. A
     // transfer whose end is already on its way keeps that end; the others
     // were cut off here.

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QThread>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -18,7 +17,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
+
+class QEventLoop;
 
 
 // One HTTP request as the engine needs it; every field has the product's
@@ -103,9 +105,9 @@ private:
     static void cancelByOwner(const std::shared_ptr<Transfer> &transfer);
 
     ClientOptions options_;
-    QThread thread_;
-    // Lives on the network thread; the engine is made and deleted through it.
-    QObject anchor_;
+    std::thread thread_;
+    // The network thread's loop and engine, both living on it.
+    QEventLoop *loop_ = nullptr;
     Engine *engine_ = nullptr;
     // The transfers whose result has not been handed back yet.
     QHash<Transfer *, std::shared_ptr<Transfer>> pending_;
