@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRegion>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
@@ -247,13 +249,15 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
         p.drawImage(QPointF(0, 0), above_);
     }
     still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
+    frame_ = still_.copy();
+    composed_.clear();
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
     ++rebuilds_;
 }
 
-void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
+void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &dirty) const
 {
     const double ratio = deviceRatio(painter);
     if (!landsOnWholePixels(painter) || size.isEmpty()) {
@@ -270,27 +274,68 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) cons
         // A fractional size: keep the rounded-up layers inside the canvas.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     }
-    // The still picture everywhere; only inside the moving parts'
-    // rectangles are the layers blended again. The opaque base makes a
-    // rectangle covered twice come out the same. (Blitting the still picture
-    // only outside the rectangles, in pieces with a source rectangle, was
-    // slower at pixel ratio 2.)
-    painter.drawImage(QPointF(0, 0), cache.still_);
-    const QList<QRect> moving = movingRects(size);
-    // A particle's rectangle away from the sheen skips the sheen's fill, and
-    // each rectangle draws only the particles that reach into it.
-    const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
-    for (const QRect &rect : moving) {
+    compose(cache, size, movingRects(size));
+    if (dirty.isEmpty()) {
+        painter.drawImage(QPointF(0, 0), cache.frame_);
+    }
+    // One rectangle at a time: clipped to a plain rectangle, the opaque frame
+    // is copied row by row, where a clip of many rectangles would blend it
+    // pixel by pixel.
+    for (const QRect &rect : dirty) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawImage(QPointF(0, 0), cache.below_);
-        if (sheen.intersects(rect)) {
-            paintSheen(painter, size);
-        }
-        painter.drawImage(QPointF(0, 0), cache.middle_);
-        paintParticles(painter, size, rect);
-        painter.drawImage(QPointF(0, 0), cache.above_);
+        painter.drawImage(QPointF(0, 0), cache.frame_);
         painter.restore();
     }
     painter.restore();
+}
+
+void BackgroundPainter::compose(Cache &cache, QSizeF size, const QList<QRect> &moving) const
+{
+    // Where the last frame's moving parts were and this frame's are not, the
+    // still picture comes back.
+    QRegion restore;
+    for (const QRect &rect : cache.composed_) {
+        restore += rect;
+    }
+    for (const QRect &rect : moving) {
+        restore -= rect;
+    }
+    const auto work = [&] {
+        QPainter p(&cache.frame_);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const QRect &rect : restore) {
+            p.setClipRect(rect);
+            p.drawImage(QPointF(0, 0), cache.still_);
+        }
+        // Only inside the moving parts' rectangles are the layers blended
+        // again. The opaque base makes a rectangle covered twice come out
+        // the same. A particle's rectangle away from the sheen skips the
+        // sheen's fill, and each rectangle draws only the particles that
+        // reach into it.
+        const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
+        for (const QRect &rect : moving) {
+            p.setClipRect(rect);
+            p.drawImage(QPointF(0, 0), cache.below_);
+            if (sheen.intersects(rect)) {
+                paintSheen(p, size);
+            }
+            p.drawImage(QPointF(0, 0), cache.middle_);
+            paintParticles(p, size, rect);
+            p.drawImage(QPointF(0, 0), cache.above_);
+        }
+    };
+    // On a worker of Qt's own pool: Qt splits each large fill made on any
+    // other thread into pieces for that pool's workers and waits for them,
+    // which costs the kernel far more than the fill itself at this size, so
+    // one hand-over per frame replaces dozens. Always there, never on the
+    // calling thread, as the split fills can round a pixel differently. The
+    // frame waits for it.
+    QSemaphore done;
+    QThreadPool::globalInstance()->start([&] {
+        work();
+        done.release();
+    });
+    done.acquire();
+    cache.composed_ = moving;
 }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -31,6 +32,10 @@ public:
         QImage middle_; // grid and light beam
         QImage above_; // corner glow and vignette
         QImage still_; // the three composed, opaque
+        // The still picture with the last frame's moving parts blended in,
+        // opaque; it differs from the still picture only inside `composed_`.
+        QImage frame_;
+        QList<QRect> composed_;
         AppThemeStyle style_ = AppThemeStyle::neon;
         QSize pixelSize_;
         double devicePixelRatio_ = 0;
@@ -50,8 +55,9 @@ public:
     void paint(QPainter &painter, QSizeF size) const;
     // The same pixels, with the still layers taken from `cache` (rebuilt when
     // the size, pixel ratio or theme changed). Falls back to drawing afresh
-    // when the painter scales or rotates.
-    void paint(QPainter &painter, QSizeF size, Cache &cache) const;
+    // when the painter scales or rotates. `dirty`, when set, is the part of
+    // the canvas that needs painting (a view's update region).
+    void paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &dirty = QRegion()) const;
 
     bool shouldRepaint(const BackgroundPainter &old) const;
 
@@ -73,6 +79,8 @@ public:
 
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
+    // Brings the cache's frame to this frame's moving parts.
+    void compose(Cache &cache, QSizeF size, const QList<QRect> &moving) const;
     // Only those reaching into `within`, when it is set.
     void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);
