@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 enum class CurlMulti::Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed, cancelled };
 
@@ -179,6 +180,8 @@ CurlMulti::CurlMulti(ClientOptions options, const Clock &clock, QObject *parent)
     QSemaphore started;
     thread_ = std::thread([this, &clock, &started] {
         QThread::currentThread()->setObjectName(QStringLiteral("vyn-network"));
+        // The name profilers and top show; Qt names only the threads it starts.
+        pthread_setname_np(pthread_self(), "vyn-network");
         QEventLoop loop;
         loop_ = &loop;
         // Made on its own thread, so its notifiers and timers belong to it.
