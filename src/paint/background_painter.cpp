@@ -5,6 +5,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QRegion>
 #include <QSemaphore>
@@ -12,6 +13,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <numbers>
 
@@ -89,19 +91,50 @@ int BackgroundPainter::horizontalLineCount(QSizeF size)
 QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
 {
     // A margin past the shapes' bounds keeps antialiased edges inside, also
-    // where a fractional pixel ratio rounds the rectangles.
+    // where a fractional pixel ratio rounds the rectangles or the rasteriser
+    // flattens the sheen's curves a little differently.
     constexpr double margin = 2;
     const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
     const auto whole = [&](const QRectF &r) {
         return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
     };
-    const QRect sheen = whole(sheenPath(size).boundingRect());
-    QList<QRect> rects{sheen};
+    // The sheen is a band across the frame whose bounds are mostly empty: in
+    // narrow columns, each from the highest to the lowest point of its
+    // outline there, its rectangles hold about half as many pixels.
+    QList<QRect> rects;
+    const QPolygonF outline = sheenPath(size).toFillPolygon();
+    for (double left = 0; left < size.width(); left += sheenColumn) {
+        const double right = std::min(size.width(), left + sheenColumn);
+        double top = std::numeric_limits<double>::infinity();
+        double bottom = -top;
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            const QPointF p = outline[i];
+            const QPointF q = outline[(i + 1) % outline.size()];
+            const double from = std::max(left, std::min(p.x(), q.x()));
+            const double to = std::min(right, std::max(p.x(), q.x()));
+            if (from > to) {
+                continue;
+            }
+            // A straight edge's extremes within the column lie at its ends.
+            double a = p.y();
+            double b = q.y();
+            if (p.x() != q.x()) {
+                const double slope = (q.y() - p.y()) / (q.x() - p.x());
+                a = p.y() + slope * (from - p.x());
+                b = p.y() + slope * (to - p.x());
+            }
+            top = std::min({top, a, b});
+            bottom = std::max({bottom, a, b});
+        }
+        if (top <= bottom) {
+            rects.append(whole(QRectF(QPointF(left, top), QPointF(right, bottom))));
+        }
+    }
     if (running_) {
         for (int i = 0; i < particleCount; ++i) {
             const Particle p = particle(i, size);
             const QRect dot = whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
-            if (!dot.isEmpty() && !sheen.contains(dot)) {
+            if (!dot.isEmpty()) {
                 rects.append(dot);
             }
         }
@@ -292,15 +325,18 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
 
 void BackgroundPainter::compose(Cache &cache, QSizeF size, const QList<QRect> &moving) const
 {
+    // Disjoint rectangles, so that no pixel is blended twice.
+    QRegion region;
+    for (const QRect &rect : moving) {
+        region += rect;
+    }
     // Where the last frame's moving parts were and this frame's are not, the
     // still picture comes back.
     QRegion restore;
     for (const QRect &rect : cache.composed_) {
         restore += rect;
     }
-    for (const QRect &rect : moving) {
-        restore -= rect;
-    }
+    restore -= region;
     const auto work = [&] {
         QPainter p(&cache.frame_);
         p.setRenderHint(QPainter::Antialiasing);
@@ -309,17 +345,17 @@ void BackgroundPainter::compose(Cache &cache, QSizeF size, const QList<QRect> &m
             p.drawImage(QPointF(0, 0), cache.still_);
         }
         // Only inside the moving parts' rectangles are the layers blended
-        // again. The opaque base makes a rectangle covered twice come out
-        // the same. A particle's rectangle away from the sheen skips the
-        // sheen's fill, and each rectangle draws only the particles that
-        // reach into it.
-        const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
-        for (const QRect &rect : moving) {
+        // again, each layer over all of them before the next: the sheen's
+        // path is then filled once, and each rectangle draws only the
+        // particles that reach into it.
+        for (const QRect &rect : region) {
             p.setClipRect(rect);
             p.drawImage(QPointF(0, 0), cache.below_);
-            if (sheen.intersects(rect)) {
-                paintSheen(p, size);
-            }
+        }
+        p.setClipRegion(region);
+        paintSheen(p, size);
+        for (const QRect &rect : region) {
+            p.setClipRect(rect);
             p.drawImage(QPointF(0, 0), cache.middle_);
             paintParticles(p, size, rect);
             p.drawImage(QPointF(0, 0), cache.above_);

@@ -44,6 +44,8 @@ public:
 
     static constexpr double gridSpacing = 42;
     static constexpr int particleCount = 18;
+    // Width of the columns the sheen's moving rectangles are cut into.
+    static constexpr double sheenColumn = 32;
 
     BackgroundPainter(AppThemeStyle style, bool running, double animationValue);
 
@@ -70,9 +72,9 @@ public:
         double alpha;
     };
     Particle particle(int index, QSizeF size) const;
-    // Whole-pixel rectangles that hold every pixel the sheen or a particle
-    // touches in this frame; outside them the frame is the same at every
-    // animation value.
+    // Whole-pixel rectangles, possibly overlapping, that hold every pixel the
+    // sheen or a particle touches in this frame; outside them the frame is
+    // the same at every animation value.
     QList<QRect> movingRects(QSizeF size) const;
     static int diagonalLineCount(QSizeF size);
     static int horizontalLineCount(QSizeF size);
