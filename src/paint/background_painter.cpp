@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <QRegion>
 #include <QSemaphore>
@@ -13,6 +14,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <limits>
 #include <limits>
 #include <cmath>
 #include <numbers>
@@ -88,30 +90,35 @@ int BackgroundPainter::horizontalLineCount(QSizeF size)
     return count;
 }
 
-QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
+namespace {
+// A margin past the shapes' bounds keeps antialiased edges inside, also where
+// a fractional pixel ratio rounds the rectangles or the rasteriser flattens
+// the sheen's curves a little differently.
+constexpr double movingMargin = 2;
+
+QRect canvasOf(QSizeF size)
 {
-    // A margin past the shapes' bounds keeps antialiased edges inside, also
-    // where a fractional pixel ratio rounds the rectangles or the rasteriser
-    // flattens the sheen's curves a little differently.
-    constexpr double margin = 2;
-    const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
-    const auto whole = [&](const QRectF &r) {
-        return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
-    };
+    return {QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))};
+}
+} // namespace
+
+QList<QRect> BackgroundPainter::sheenColumns(QSizeF size) const
+{
     // The sheen is a band across the frame whose bounds are mostly empty: in
     // narrow columns, each from the highest to the lowest point of its
-    // outline there, its rectangles hold about half as many pixels.
-    QList<QRect> rects;
+    // outline there, it takes about half as many pixels.
+    const QRect canvas = canvasOf(size);
+    QList<QRect> columns;
     const QPolygonF outline = sheenPath(size).toFillPolygon();
-    for (double left = 0; left < size.width(); left += sheenColumn) {
-        const double right = std::min(size.width(), left + sheenColumn);
+    for (int left = 0; left < canvas.width(); left += sheenColumn) {
+        const int right = std::min(canvas.width(), left + sheenColumn);
         double top = std::numeric_limits<double>::infinity();
         double bottom = -top;
         for (qsizetype i = 0; i < outline.size(); ++i) {
             const QPointF p = outline[i];
             const QPointF q = outline[(i + 1) % outline.size()];
-            const double from = std::max(left, std::min(p.x(), q.x()));
-            const double to = std::min(right, std::max(p.x(), q.x()));
+            const double from = std::max(double(left), std::min(p.x(), q.x()));
+            const double to = std::min(double(right), std::max(p.x(), q.x()));
             if (from > to) {
                 continue;
             }
@@ -127,19 +134,37 @@ QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
             bottom = std::max({bottom, a, b});
         }
         if (top <= bottom) {
-            rects.append(whole(QRectF(QPointF(left, top), QPointF(right, bottom))));
+            // Side by side without overlap: the columns tile the width, so
+            // only their tops and bottoms take the margin.
+            const int y0 = int(std::floor(top - movingMargin));
+            const int y1 = int(std::ceil(bottom + movingMargin));
+            columns.append(QRect(QPoint(left, y0), QPoint(right - 1, y1 - 1)) & canvas);
         }
     }
-    if (running_) {
-        for (int i = 0; i < particleCount; ++i) {
-            const Particle p = particle(i, size);
-            const QRect dot = whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
-            if (!dot.isEmpty()) {
-                rects.append(dot);
-            }
+    return columns;
+}
+
+QList<QRect> BackgroundPainter::particleRects(QSizeF size) const
+{
+    QList<QRect> rects;
+    if (!running_) {
+        return rects;
+    }
+    const QRect canvas = canvasOf(size);
+    for (int i = 0; i < particleCount; ++i) {
+        const Particle p = particle(i, size);
+        const QRectF dot(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius));
+        const QRect rect = dot.adjusted(-movingMargin, -movingMargin, movingMargin, movingMargin).toAlignedRect() & canvas;
+        if (!rect.isEmpty()) {
+            rects.append(rect);
         }
     }
     return rects;
+}
+
+QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
+{
+    return sheenColumns(size) + particleRects(size);
 }
 
 void BackgroundPainter::paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette)
@@ -283,7 +308,7 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
     }
     still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
     frame_ = still_.copy();
-    composed_.clear();
+    composed_ = QRegion();
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
@@ -307,7 +332,7 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
         // A fractional size: keep the rounded-up layers inside the canvas.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     }
-    compose(cache, size, movingRects(size));
+    compose(cache, size);
     if (dirty.isEmpty()) {
         painter.drawImage(QPointF(0, 0), cache.frame_);
     }
@@ -323,20 +348,28 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
     painter.restore();
 }
 
-void BackgroundPainter::compose(Cache &cache, QSizeF size, const QList<QRect> &moving) const
+void BackgroundPainter::compose(Cache &cache, QSizeF size) const
 {
-    // Disjoint rectangles, so that no pixel is blended twice.
-    QRegion region;
-    for (const QRect &rect : moving) {
-        region += rect;
+    // Disjoint pieces, so that no pixel is blended twice: the sheen's
+    // columns, and what the particles' rectangles add to them.
+    const QList<QRect> columns = sheenColumns(size);
+    QRegion sheenArea;
+    for (const QRect &column : columns) {
+        sheenArea += column;
     }
+    QRegion particleArea;
+    for (const QRect &rect : particleRects(size)) {
+        particleArea += rect;
+    }
+    particleArea -= sheenArea;
+    QList<QRect> pieces = columns;
+    for (const QRect &rect : particleArea) {
+        pieces.append(rect);
+    }
+    const QRegion moving = sheenArea + particleArea;
     // Where the last frame's moving parts were and this frame's are not, the
     // still picture comes back.
-    QRegion restore;
-    for (const QRect &rect : cache.composed_) {
-        restore += rect;
-    }
-    restore -= region;
+    const QRegion restore = cache.composed_ - moving;
     const auto work = [&] {
         QPainter p(&cache.frame_);
         p.setRenderHint(QPainter::Antialiasing);
@@ -344,17 +377,16 @@ void BackgroundPainter::compose(Cache &cache, QSizeF size, const QList<QRect> &m
             p.setClipRect(rect);
             p.drawImage(QPointF(0, 0), cache.still_);
         }
-        // Only inside the moving parts' rectangles are the layers blended
-        // again, each layer over all of them before the next: the sheen's
-        // path is then filled once, and each rectangle draws only the
-        // particles that reach into it.
-        for (const QRect &rect : region) {
+        // Only there are the layers blended again, each layer over all the
+        // pieces before the next: the sheen's path is then filled once, and
+        // each piece draws only the particles that reach into it.
+        for (const QRect &rect : pieces) {
             p.setClipRect(rect);
             p.drawImage(QPointF(0, 0), cache.below_);
         }
-        p.setClipRegion(region);
+        p.setClipRegion(sheenArea);
         paintSheen(p, size);
-        for (const QRect &rect : region) {
+        for (const QRect &rect : pieces) {
             p.setClipRect(rect);
             p.drawImage(QPointF(0, 0), cache.middle_);
             paintParticles(p, size, rect);

@@ -35,7 +35,7 @@ public:
         // The still picture with the last frame's moving parts blended in,
         // opaque; it differs from the still picture only inside `composed_`.
         QImage frame_;
-        QList<QRect> composed_;
+        QRegion composed_;
         AppThemeStyle style_ = AppThemeStyle::neon;
         QSize pixelSize_;
         double devicePixelRatio_ = 0;
@@ -45,7 +45,7 @@ public:
     static constexpr double gridSpacing = 42;
     static constexpr int particleCount = 18;
     // Width of the columns the sheen's moving rectangles are cut into.
-    static constexpr double sheenColumn = 32;
+    static constexpr int sheenColumn = 32;
 
     BackgroundPainter(AppThemeStyle style, bool running, double animationValue);
 
@@ -82,7 +82,10 @@ public:
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
     // Brings the cache's frame to this frame's moving parts.
-    void compose(Cache &cache, QSizeF size, const QList<QRect> &moving) const;
+    void compose(Cache &cache, QSizeF size) const;
+    // Side by side, each holding the sheen within its width.
+    QList<QRect> sheenColumns(QSizeF size) const;
+    QList<QRect> particleRects(QSizeF size) const;
     // Only those reaching into `within`, when it is set.
     void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);
