@@ -5,17 +5,11 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPolygonF>
-#include <QPolygonF>
 #include <QRadialGradient>
 #include <QRegion>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
-#include <limits>
-#include <limits>
 #include <cmath>
 #include <numbers>
 
@@ -90,81 +84,27 @@ int BackgroundPainter::horizontalLineCount(QSizeF size)
     return count;
 }
 
-namespace {
-// A margin past the shapes' bounds keeps antialiased edges inside, also where
-// a fractional pixel ratio rounds the rectangles or the rasteriser flattens
-// the sheen's curves a little differently.
-constexpr double movingMargin = 2;
-
-QRect canvasOf(QSizeF size)
+QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
 {
-    return {QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height())))};
-}
-} // namespace
-
-QList<QRect> BackgroundPainter::sheenColumns(QSizeF size) const
-{
-    // The sheen is a band across the frame whose bounds are mostly empty: in
-    // narrow columns, each from the highest to the lowest point of its
-    // outline there, it takes about half as many pixels.
-    const QRect canvas = canvasOf(size);
-    QList<QRect> columns;
-    const QPolygonF outline = sheenPath(size).toFillPolygon();
-    for (int left = 0; left < canvas.width(); left += sheenColumn) {
-        const int right = std::min(canvas.width(), left + sheenColumn);
-        double top = std::numeric_limits<double>::infinity();
-        double bottom = -top;
-        for (qsizetype i = 0; i < outline.size(); ++i) {
-            const QPointF p = outline[i];
-            const QPointF q = outline[(i + 1) % outline.size()];
-            const double from = std::max(double(left), std::min(p.x(), q.x()));
-            const double to = std::min(double(right), std::max(p.x(), q.x()));
-            if (from > to) {
-                continue;
+    // A margin past the shapes' bounds keeps antialiased edges inside, also
+    // where a fractional pixel ratio rounds the rectangles.
+    constexpr double margin = 2;
+    const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+    const auto whole = [&](const QRectF &r) {
+        return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
+    };
+    const QRect sheen = whole(sheenPath(size).boundingRect());
+    QList<QRect> rects{sheen};
+    if (running_) {
+        for (int i = 0; i < particleCount; ++i) {
+            const Particle p = particle(i, size);
+            const QRect dot = whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
+            if (!dot.isEmpty() && !sheen.contains(dot)) {
+                rects.append(dot);
             }
-            // A straight edge's extremes within the column lie at its ends.
-            double a = p.y();
-            double b = q.y();
-            if (p.x() != q.x()) {
-                const double slope = (q.y() - p.y()) / (q.x() - p.x());
-                a = p.y() + slope * (from - p.x());
-                b = p.y() + slope * (to - p.x());
-            }
-            top = std::min({top, a, b});
-            bottom = std::max({bottom, a, b});
-        }
-        if (top <= bottom) {
-            // Side by side without overlap: the columns tile the width, so
-            // only their tops and bottoms take the margin.
-            const int y0 = int(std::floor(top - movingMargin));
-            const int y1 = int(std::ceil(bottom + movingMargin));
-            columns.append(QRect(QPoint(left, y0), QPoint(right - 1, y1 - 1)) & canvas);
-        }
-    }
-    return columns;
-}
-
-QList<QRect> BackgroundPainter::particleRects(QSizeF size) const
-{
-    QList<QRect> rects;
-    if (!running_) {
-        return rects;
-    }
-    const QRect canvas = canvasOf(size);
-    for (int i = 0; i < particleCount; ++i) {
-        const Particle p = particle(i, size);
-        const QRectF dot(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius));
-        const QRect rect = dot.adjusted(-movingMargin, -movingMargin, movingMargin, movingMargin).toAlignedRect() & canvas;
-        if (!rect.isEmpty()) {
-            rects.append(rect);
         }
     }
     return rects;
-}
-
-QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
-{
-    return sheenColumns(size) + particleRects(size);
 }
 
 void BackgroundPainter::paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette)
@@ -307,15 +247,13 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
         p.drawImage(QPointF(0, 0), above_);
     }
     still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
-    frame_ = still_.copy();
-    composed_ = QRegion();
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
     ++rebuilds_;
 }
 
-void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &dirty) const
+void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
 {
     const double ratio = deviceRatio(painter);
     if (!landsOnWholePixels(painter) || size.isEmpty()) {
@@ -332,78 +270,27 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
         // A fractional size: keep the rounded-up layers inside the canvas.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     }
-    compose(cache, size);
-    if (dirty.isEmpty()) {
-        painter.drawImage(QPointF(0, 0), cache.frame_);
-    }
-    // One rectangle at a time: clipped to a plain rectangle, the opaque frame
-    // is copied row by row, where a clip of many rectangles would blend it
-    // pixel by pixel.
-    for (const QRect &rect : dirty) {
+    // The still picture everywhere; only inside the moving parts'
+    // rectangles are the layers blended again. The opaque base makes a
+    // rectangle covered twice come out the same. (Blitting the still picture
+    // only outside the rectangles, in pieces with a source rectangle, was
+    // slower at pixel ratio 2.)
+    painter.drawImage(QPointF(0, 0), cache.still_);
+    const QList<QRect> moving = movingRects(size);
+    // A particle's rectangle away from the sheen skips the sheen's fill, and
+    // each rectangle draws only the particles that reach into it.
+    const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
+    for (const QRect &rect : moving) {
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawImage(QPointF(0, 0), cache.frame_);
+        painter.drawImage(QPointF(0, 0), cache.below_);
+        if (sheen.intersects(rect)) {
+            paintSheen(painter, size);
+        }
+        painter.drawImage(QPointF(0, 0), cache.middle_);
+        paintParticles(painter, size, rect);
+        painter.drawImage(QPointF(0, 0), cache.above_);
         painter.restore();
     }
     painter.restore();
-}
-
-void BackgroundPainter::compose(Cache &cache, QSizeF size) const
-{
-    // Disjoint pieces, so that no pixel is blended twice: the sheen's
-    // columns, and what the particles' rectangles add to them.
-    const QList<QRect> columns = sheenColumns(size);
-    QRegion sheenArea;
-    for (const QRect &column : columns) {
-        sheenArea += column;
-    }
-    QRegion particleArea;
-    for (const QRect &rect : particleRects(size)) {
-        particleArea += rect;
-    }
-    particleArea -= sheenArea;
-    QList<QRect> pieces = columns;
-    for (const QRect &rect : particleArea) {
-        pieces.append(rect);
-    }
-    const QRegion moving = sheenArea + particleArea;
-    // Where the last frame's moving parts were and this frame's are not, the
-    // still picture comes back.
-    const QRegion restore = cache.composed_ - moving;
-    const auto work = [&] {
-        QPainter p(&cache.frame_);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (const QRect &rect : restore) {
-            p.setClipRect(rect);
-            p.drawImage(QPointF(0, 0), cache.still_);
-        }
-        // Only there are the layers blended again, each layer over all the
-        // pieces before the next: the sheen's path is then filled once, and
-        // each piece draws only the particles that reach into it.
-        for (const QRect &rect : pieces) {
-            p.setClipRect(rect);
-            p.drawImage(QPointF(0, 0), cache.below_);
-        }
-        p.setClipRegion(sheenArea);
-        paintSheen(p, size);
-        for (const QRect &rect : pieces) {
-            p.setClipRect(rect);
-            p.drawImage(QPointF(0, 0), cache.middle_);
-            paintParticles(p, size, rect);
-            p.drawImage(QPointF(0, 0), cache.above_);
-        }
-    };
-    // On a worker of Qt's own pool: Qt splits each large fill made on any
-    // other thread into pieces for that pool's workers and waits for them,
-    // which costs the kernel far more than the fill itself at this size, so
-    // one hand-over per frame replaces dozens. Always there, never on the
-    // calling thread, as the split fills can round a pixel differently. The
-    // frame waits for it.
-    QSemaphore done;
-    QThreadPool::globalInstance()->start([&] {
-        work();
-        done.release();
-    });
-    done.acquire();
-    cache.composed_ = moving;
 }

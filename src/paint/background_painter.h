@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
-#include <QRegion>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -32,10 +31,6 @@ public:
         QImage middle_; // grid and light beam
         QImage above_; // corner glow and vignette
         QImage still_; // the three composed, opaque
-        // The still picture with the last frame's moving parts blended in,
-        // opaque; it differs from the still picture only inside `composed_`.
-        QImage frame_;
-        QRegion composed_;
         AppThemeStyle style_ = AppThemeStyle::neon;
         QSize pixelSize_;
         double devicePixelRatio_ = 0;
@@ -44,8 +39,6 @@ public:
 
     static constexpr double gridSpacing = 42;
     static constexpr int particleCount = 18;
-    // Width of the columns the sheen's moving rectangles are cut into.
-    static constexpr int sheenColumn = 32;
 
     BackgroundPainter(AppThemeStyle style, bool running, double animationValue);
 
@@ -57,9 +50,8 @@ public:
     void paint(QPainter &painter, QSizeF size) const;
     // The same pixels, with the still layers taken from `cache` (rebuilt when
     // the size, pixel ratio or theme changed). Falls back to drawing afresh
-    // when the painter scales or rotates. `dirty`, when set, is the part of
-    // the canvas that needs painting (a view's update region).
-    void paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &dirty = QRegion()) const;
+    // when the painter scales or rotates.
+    void paint(QPainter &painter, QSizeF size, Cache &cache) const;
 
     bool shouldRepaint(const BackgroundPainter &old) const;
 
@@ -72,20 +64,15 @@ public:
         double alpha;
     };
     Particle particle(int index, QSizeF size) const;
-    // Whole-pixel rectangles, possibly overlapping, that hold every pixel the
-    // sheen or a particle touches in this frame; outside them the frame is
-    // the same at every animation value.
+    // Whole-pixel rectangles that hold every pixel the sheen or a particle
+    // touches in this frame; outside them the frame is the same at every
+    // animation value.
     QList<QRect> movingRects(QSizeF size) const;
     static int diagonalLineCount(QSizeF size);
     static int horizontalLineCount(QSizeF size);
 
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
-    // Brings the cache's frame to this frame's moving parts.
-    void compose(Cache &cache, QSizeF size) const;
-    // Side by side, each holding the sheen within its width.
-    QList<QRect> sheenColumns(QSizeF size) const;
-    QList<QRect> particleRects(QSizeF size) const;
     // Only those reaching into `within`, when it is set.
     void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);

@@ -1,6 +1,5 @@
 #include "ui/app_background.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QVariantAnimation>
@@ -73,8 +72,8 @@ QRegion AppBackground::movingRegion() const
     return region;
 }
 
-void AppBackground::paintEvent(QPaintEvent *event)
+void AppBackground::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    painter().paint(p, QSizeF(size()), cache_, event->region());
+    painter().paint(p, QSizeF(size()), cache_);
 }

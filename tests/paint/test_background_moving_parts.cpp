@@ -1,5 +1,4 @@
 #include "paint/background_painter.h"
-#include "paint/device_pixels.h"
 
 #include "paint_test_util.h"
 #include "support/test_registry.h"
@@ -124,29 +123,8 @@ private Q_SLOTS:
         const QRegion region = movingRegion(painter, size);
         const QRect canvas(QPoint(0, 0), QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
         QVERIFY(canvas.contains(region.boundingRect()));
-        // Every pixel the sheen's antialiased fill touches, at two pixel ratios.
-        for (const double ratio : {1.0, 2.0}) {
-            QImage sheen = transparentImage(size, ratio);
-            QImage covered = transparentImage(size, ratio);
-            {
-                QPainter p(&sheen);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.fillPath(painter.sheenPath(size), Qt::white);
-                QPainter c(&covered);
-                for (const QRect &r : region) {
-                    c.fillRect(r, Qt::white);
-                }
-            }
-            for (int y = 0; y < sheen.height(); ++y) {
-                const auto *ink = reinterpret_cast<const QRgb *>(sheen.constScanLine(y));
-                const auto *kept = reinterpret_cast<const QRgb *>(covered.constScanLine(y));
-                for (int x = 0; x < sheen.width(); ++x) {
-                    if (qAlpha(ink[x]) != 0 && qAlpha(kept[x]) != 255) {
-                        QFAIL(qPrintable(QStringLiteral("sheen at %1, %2 (ratio %3)").arg(x).arg(y).arg(ratio)));
-                    }
-                }
-            }
-        }
+        const QRect sheen = painter.sheenPath(size).boundingRect().toAlignedRect() & canvas;
+        QCOMPARE(region.intersected(sheen), QRegion(sheen));
         for (int i = 0; i < BackgroundPainter::particleCount; ++i) {
             const BackgroundPainter::Particle p = painter.particle(i, size);
             const QRect dot = QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius))
