@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSemaphore>
-#include <QThread>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -179,7 +178,6 @@ CurlMulti::CurlMulti(ClientOptions options, const Clock &clock, QObject *parent)
     // does not, so nothing of the client outlives its destructor.
     QSemaphore started;
     thread_ = std::thread([this, &clock, &started] {
-        QThread::currentThread()->setObjectName(QStringLiteral("vyn-network"));
         // The name profilers and top show; Qt names only the threads it starts.
         pthread_setname_np(pthread_self(), "vyn-network");
         QEventLoop loop;

@@ -55,9 +55,6 @@ public:
     // Stops the series and completes with the phase's loaded latency, in ms.
     QCoro::Task<std::optional<double>> finish();
 
-    // The samples counted so far, in ms.
-    const QList<double> &samples() const { return samples_; }
-
 private:
     struct Pause {
         LoadedLatencySeries *series;

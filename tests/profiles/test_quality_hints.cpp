@@ -1,4 +1,5 @@
 #include "profiles/quality_hints.h"
+#include "support/profile_results.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -8,12 +9,6 @@
 namespace {
 
 using Opt = std::optional<double>;
-
-ProfileResult result(const QString &name, double averageMs, double jitterMs)
-{
-    return ProfileResult(ProfileTarget(name, "Region", "adjust", "https://example.com/favicon.ico"), averageMs,
-                         jitterMs);
-}
 
 } // namespace
 
@@ -304,21 +299,21 @@ private Q_SLOTS:
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<QList<ProfileResult>>("results");
         QTest::addColumn<QStringList>("lines");
-        const QList<ProfileResult> results{result("Steam", 40, 6), result("Riot", 72.5, 1)};
+        const QList<ProfileResult> results{profileResult("Steam", 40, 6), profileResult("Riot", 72.5, 1)};
         QTest::newRow("en") << AppLanguage::en << results
                             << QStringList{"Score 78", "Fastest route: Steam, 40 ms — good"};
         QTest::newRow("ar") << AppLanguage::ar << results << QStringList{"التقييم 78", "أسرع مسار: Steam، 40 ms — جيد"};
-        QTest::newRow("en excellent, half up") << AppLanguage::en << QList<ProfileResult>{result("DNS", 12.5, 0)}
+        QTest::newRow("en excellent, half up") << AppLanguage::en << QList<ProfileResult>{profileResult("DNS", 12.5, 0)}
                                                << QStringList{"Score 94", "Fastest route: DNS, 13 ms — excellent"};
-        QTest::newRow("ar fair") << AppLanguage::ar << QList<ProfileResult>{result("Kick", 80, 0)}
+        QTest::newRow("ar fair") << AppLanguage::ar << QList<ProfileResult>{profileResult("Kick", 80, 0)}
                                  << QStringList{"التقييم 60", "أسرع مسار: Kick، 80 ms — مقبول"};
-        QTest::newRow("en slow") << AppLanguage::en << QList<ProfileResult>{result("Kick", 150, 0)}
+        QTest::newRow("en slow") << AppLanguage::en << QList<ProfileResult>{profileResult("Kick", 150, 0)}
                                  << QStringList{"Score 25", "Fastest route: Kick, 150 ms — slow"};
-        QTest::newRow("ar slow") << AppLanguage::ar << QList<ProfileResult>{result("Kick", 150, 0)}
+        QTest::newRow("ar slow") << AppLanguage::ar << QList<ProfileResult>{profileResult("Kick", 150, 0)}
                                  << QStringList{"التقييم 25", "أسرع مسار: Kick، 150 ms — بطيء"};
-        QTest::newRow("ar excellent") << AppLanguage::ar << QList<ProfileResult>{result("DNS", 12.5, 0)}
+        QTest::newRow("ar excellent") << AppLanguage::ar << QList<ProfileResult>{profileResult("DNS", 12.5, 0)}
                                       << QStringList{"التقييم 94", "أسرع مسار: DNS، 13 ms — ممتاز"};
-        QTest::newRow("en fair") << AppLanguage::en << QList<ProfileResult>{result("Kick", 80, 0)}
+        QTest::newRow("en fair") << AppLanguage::en << QList<ProfileResult>{profileResult("Kick", 80, 0)}
                                  << QStringList{"Score 60", "Fastest route: Kick, 80 ms — fair"};
     }
 

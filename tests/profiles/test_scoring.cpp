@@ -1,4 +1,5 @@
 #include "profiles/scoring.h"
+#include "support/profile_results.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -8,12 +9,6 @@
 namespace {
 
 using Opt = std::optional<double>;
-
-ProfileResult result(const QString &name, double averageMs, double jitterMs)
-{
-    return ProfileResult(ProfileTarget(name, "Region", "adjust", "https://example.com/favicon.ico"), averageMs,
-                         jitterMs);
-}
 
 } // namespace
 
@@ -70,17 +65,17 @@ private Q_SLOTS:
         QTest::addColumn<QList<ProfileResult>>("results");
         QTest::addColumn<qint64>("score");
         QTest::newRow("no results") << QList<ProfileResult>{} << qint64(0);
-        QTest::newRow("40 ms, jitter 6") << QList<ProfileResult>{result("A", 40, 6)} << qint64(78);
-        QTest::newRow("jitter limited to 60") << QList<ProfileResult>{result("A", 30, 90)} << qint64(65);
-        QTest::newRow("199 ms: 0.5 rounds to 1") << QList<ProfileResult>{result("A", 199, 0)} << qint64(1);
-        QTest::newRow("250 ms clamps to 0") << QList<ProfileResult>{result("A", 250, 0)} << qint64(0);
-        QTest::newRow("0 ms, no jitter") << QList<ProfileResult>{result("A", 0, 0)} << qint64(100);
+        QTest::newRow("40 ms, jitter 6") << QList<ProfileResult>{profileResult("A", 40, 6)} << qint64(78);
+        QTest::newRow("jitter limited to 60") << QList<ProfileResult>{profileResult("A", 30, 90)} << qint64(65);
+        QTest::newRow("199 ms: 0.5 rounds to 1") << QList<ProfileResult>{profileResult("A", 199, 0)} << qint64(1);
+        QTest::newRow("250 ms clamps to 0") << QList<ProfileResult>{profileResult("A", 250, 0)} << qint64(0);
+        QTest::newRow("0 ms, no jitter") << QList<ProfileResult>{profileResult("A", 0, 0)} << qint64(100);
         // Only the best counts, and on a tie the earlier one: taking the
         // second would give 75.
         QTest::newRow("tie goes to the earlier result")
-            << QList<ProfileResult>{result("A", 50, 5), result("B", 50, 1), result("C", 60, 0)} << qint64(73);
+            << QList<ProfileResult>{profileResult("A", 50, 5), profileResult("B", 50, 1), profileResult("C", 60, 0)} << qint64(73);
         QTest::newRow("best in the middle")
-            << QList<ProfileResult>{result("A", 90, 0), result("B", 20, 12), result("C", 60, 0)} << qint64(86);
+            << QList<ProfileResult>{profileResult("A", 90, 0), profileResult("B", 20, 12), profileResult("C", 60, 0)} << qint64(86);
     }
 
     void profileScore()
@@ -108,7 +103,7 @@ private Q_SLOTS:
         QFETCH(int, best);
         QList<ProfileResult> results;
         for (int i = 0; i < means.size(); ++i)
-            results.append(result(QString::number(i), means[i], 0));
+            results.append(profileResult(QString::number(i), means[i], 0));
         const auto found = bestResult(results);
         QVERIFY(found.has_value());
         QCOMPARE(found->target().name(), QString::number(best));
