@@ -2,10 +2,13 @@
 
 #include "paint/colors.h"
 #include "paint/device_pixels.h"
+#include "paint/premultiplied.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QRgba64>
+#include <QTransform>
 #include <QRegion>
 #include <QVector>
 
@@ -118,7 +121,7 @@ void BackgroundPainter::paintBelow(QPainter &painter, QSizeF size, const Backgro
     painter.fillRect(canvas, unpremultiplied(diagonal));
 }
 
-void BackgroundPainter::paintSheen(QPainter &painter, QSizeF size) const
+QLinearGradient BackgroundPainter::sheenGradient(QSizeF size) const
 {
     QLinearGradient gradient(sheenGradientStart(size), QPointF(0.9 * size.width(), 0.9 * size.height()));
     gradient.setColorAt(0, transparent);
@@ -127,7 +130,12 @@ void BackgroundPainter::paintSheen(QPainter &painter, QSizeF size) const
     gradient.setColorAt(0.56, colors::withAlpha(colors::accentIndigo, running_ ? 0.1 : 0.045));
     gradient.setColorAt(0.92, transparent);
     gradient.setColorAt(1, transparent);
-    painter.fillPath(sheenPath(size), unpremultiplied(gradient));
+    return unpremultiplied(gradient);
+}
+
+void BackgroundPainter::paintSheen(QPainter &painter, QSizeF size) const
+{
+    painter.fillPath(sheenPath(size), sheenGradient(size));
 }
 
 void BackgroundPainter::paintMiddle(QPainter &painter, QSizeF size)
@@ -247,13 +255,307 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
         p.drawImage(QPointF(0, 0), above_);
     }
     still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
+    frame_ = still_.copy();
+    gradient_.clear();
+    sheenShown_.assign(std::size_t(frame_.width()) * std::size_t(frame_.height()), 0);
+    frameShown_ = false;
+    sheenRuns_.assign(std::size_t(frame_.height()), {});
+    particleRects_.clear();
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
     ++rebuilds_;
 }
 
-void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
+namespace {
+constexpr int gradientTableSize = 1024;
+
+QRgba64 mix256(QRgba64 a, uint weightA, QRgba64 b, uint weightB)
+{
+    const auto channel = [&](quint16 x, quint16 y) { return quint16((uint(x) * weightA + uint(y) * weightB) >> 8); };
+    return QRgba64::fromRgba64(channel(a.red(), b.red()), channel(a.green(), b.green()), channel(a.blue(), b.blue()),
+                               channel(a.alpha(), b.alpha()));
+}
+
+// The colours a linear gradient with component interpolation takes along
+// its length, premultiplied, sampled as QPainter's raster engine samples
+// them.
+std::vector<QRgb> gradientTable(const QGradientStops &stops)
+{
+    std::vector<QRgb> table(gradientTableSize);
+    const double increment = 1.0 / gradientTableSize;
+    double position = 1.5 * increment;
+    int at = 0;
+    QRgba64 current = stops.first().second.rgba64();
+    table[at++] = qPremultiply(current).toArgb32();
+    for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
+        const double from = stops[i].first;
+        const double to = stops[i + 1].first;
+        const QRgba64 next = stops[i + 1].second.rgba64();
+        if (to > from) {
+            const double scale = 1 / (to - from);
+            for (; position < to && at < gradientTableSize; position += increment) {
+                const int dist = std::clamp(int(256 * ((position - from) * scale)), 0, 256);
+                table[at++] = qPremultiply(mix256(current, uint(256 - dist), next, uint(dist))).toArgb32();
+            }
+        }
+        current = next;
+    }
+    const QRgb last = qPremultiply(stops.last().second.rgba64()).toArgb32();
+    std::fill(table.begin() + at, table.end(), last);
+    return table;
+}
+
+// A particle's pixels and its anti-aliased rim, with room to spare.
+QRect particleDeviceRect(const BackgroundPainter::Particle &p, double ratio, const QRect &canvas)
+{
+    const double reach = p.radius + 2;
+    const QRectF logical(p.centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    return QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect() & canvas;
+}
+} // namespace
+
+QRgb BackgroundPainter::Cache::sheenOverBelow(int x, int y) const
+{
+    const QRgb below = reinterpret_cast<const QRgb *>(below_.constScanLine(y))[x];
+    return sourceOver(sheenShown_[std::size_t(y) * std::size_t(frame_.width()) + std::size_t(x)], below);
+}
+
+qint64 BackgroundPainter::Cache::IndexLine::at(int y) const
+{
+    return qint64(std::llround((origin + rowStep * y) * 65536.0));
+}
+
+namespace {
+inline int tableIndex(qint64 position)
+{
+    return int(std::clamp<qint64>((position + (1 << 15)) >> 16, 0, gradientTableSize - 1));
+}
+
+// The smallest whole number not below v.
+inline int ceilToInt(double v)
+{
+    const auto t = qint64(v);
+    return int(double(t) < v ? t + 1 : t);
+}
+
+// Where an index that grows along a row reaches each whole index, in
+// pixels: the index at x is (start + x step + half) >> 16, so it reaches i
+// from x = i / perIndex + base on.
+struct IndexReach {
+    double base;
+    double perIndex;
+    IndexReach(qint64 rowStart, qint64 step)
+        : base(-(double(rowStart) + 32768.0) / double(step)), perIndex(65536.0 / double(step))
+    {
+    }
+    double at(int index) const { return base + index * perIndex; }
+};
+} // namespace
+
+void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours)
+{
+    const int width = frame_.width();
+    const int height = frame_.height();
+    const double ratio = devicePixelRatio_;
+    const QPainterPath path = painter.sheenPath(size);
+    const QRectF control = path.controlPointRect();
+    const QRectF bounds(control.topLeft() * ratio, control.size() * ratio);
+    const int top = std::clamp(int(std::floor(bounds.top())), 0, height);
+    const int bottom = std::clamp(int(std::ceil(bounds.bottom())), top, height);
+    raster_.reset(width, top, bottom - top);
+    raster_.addPath(path, ratio);
+    coverage_.resize(std::size_t(width) * std::size_t(bottom - top));
+    const QRgb *table = gradient_.data();
+    // Where neither frame's sheen varies from pixel to pixel, an unchanged
+    // coverage can only change the picture where the gradient's colour
+    // steps moved.
+    const bool followSteps = sameColours && index_.step > 0 && shownIndex_.step > 0;
+
+    for (int y = 0; y < height; ++y) {
+        std::vector<CoverageRaster::Run> &before = sheenRuns_[std::size_t(y)];
+        std::uint8_t *coverage = nullptr;
+        newRuns_.clear();
+        if (y >= top && y < bottom) {
+            coverage = coverage_.data() + std::size_t(y - top) * std::size_t(width);
+            raster_.takeRow(y, coverage, newRuns_);
+        }
+        if (newRuns_.empty() && before.empty()) {
+            continue;
+        }
+        const auto *still = reinterpret_cast<const QRgb *>(still_.constScanLine(y));
+        const auto *below = reinterpret_cast<const QRgb *>(below_.constScanLine(y));
+        const auto *middle = reinterpret_cast<const QRgb *>(middle_.constScanLine(y));
+        const auto *above = reinterpret_cast<const QRgb *>(above_.constScanLine(y));
+        auto *out = reinterpret_cast<QRgb *>(frame_.scanLine(y));
+        QRgb *shown = sheenShown_.data() + std::size_t(y) * std::size_t(width);
+        const qint64 rowStart = index_.at(y);
+        const qint64 shownRowStart = shownIndex_.at(y);
+        // One pixel of the new frame, composed only where its sheen differs
+        // from the one shown.
+        const auto visit = [&](int x, int runCoverage) __attribute__((always_inline)) {
+            const int c = runCoverage < 0 ? coverage[x] : runCoverage;
+            QRgb sheen = 0;
+            if (c != 0) {
+                sheen = table[tableIndex(rowStart + qint64(x) * index_.step)];
+                if (c != 255) {
+                    sheen = byteMul(sheen, uint(c));
+                }
+            }
+            if (sheen != shown[x]) {
+                shown[x] = sheen;
+                out[x] = sheen == 0 ? still[x]
+                                    : sourceOver(above[x], sourceOver(middle[x], sourceOver(sheen, below[x])));
+            }
+        };
+        // Both frames' runs together, cut wherever either changes.
+        std::size_t i = 0;
+        std::size_t j = 0;
+        int x = 0;
+        while (x < width && (i < before.size() || j < newRuns_.size())) {
+            while (i < before.size() && before[i].last <= x) {
+                ++i;
+            }
+            while (j < newRuns_.size() && newRuns_[j].last <= x) {
+                ++j;
+            }
+            const bool inBefore = i < before.size() && before[i].first <= x;
+            const bool inNow = j < newRuns_.size() && newRuns_[j].first <= x;
+            int end = width;
+            if (i < before.size()) {
+                end = std::min(end, inBefore ? before[i].last : before[i].first);
+            }
+            if (j < newRuns_.size()) {
+                end = std::min(end, inNow ? newRuns_[j].last : newRuns_[j].first);
+            }
+            const int was = inBefore ? before[i].coverage : 0;
+            const int is = inNow ? newRuns_[j].coverage : 0;
+            if (was == 0 && is == 0) {
+                // Uncovered in both.
+            } else if (followSteps && was == 255 && is == 255) {
+                const int from = x;
+                const int to = end - 1;
+                const int low = std::min({tableIndex(rowStart + from * index_.step), tableIndex(rowStart + to * index_.step),
+                                          tableIndex(shownRowStart + from * shownIndex_.step),
+                                          tableIndex(shownRowStart + to * shownIndex_.step)});
+                const int high = std::max({tableIndex(rowStart + from * index_.step), tableIndex(rowStart + to * index_.step),
+                                           tableIndex(shownRowStart + from * shownIndex_.step),
+                                           tableIndex(shownRowStart + to * shownIndex_.step)});
+                // A pixel changes only if one of the colour steps lies between
+                // its old and new index: it lies between where the old and
+                // the new index reach that step. The bounds are widened by
+                // far more than the rounding of doubles, so no such pixel is
+                // missed; a pixel visited needlessly is left as it is.
+                constexpr double slack = 1e-6;
+                const IndexReach reachNow(rowStart, index_.step);
+                const IndexReach reachShown(shownRowStart, shownIndex_.step);
+                auto step = std::upper_bound(gradientSteps_.begin(), gradientSteps_.end(), low);
+                for (; step != gradientSteps_.end() && *step <= high; ++step) {
+                    const double a = reachNow.at(*step);
+                    const double b = reachShown.at(*step);
+                    const int first = std::max(from, ceilToInt(std::min(a, b) - slack));
+                    const int last = std::min(end, ceilToInt(std::max(a, b) + slack));
+                    for (int px = first; px < last; ++px) {
+                        visit(px, 255);
+                    }
+                }
+            } else {
+                for (int px = x; px < end; ++px) {
+                    visit(px, is);
+                }
+            }
+            x = end;
+        }
+        before.swap(newRuns_);
+    }
+}
+
+void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter, QSizeF size)
+{
+    const double ratio = devicePixelRatio_;
+    const QRect canvas = frame_.rect();
+    QList<QRect> now;
+    if (painter.running()) {
+        for (int i = 0; i < particleCount; ++i) {
+            const QRect rect = particleDeviceRect(painter.particle(i, size), ratio, canvas);
+            if (!rect.isEmpty()) {
+                now.append(rect);
+            }
+        }
+    }
+    // Where particles were, the sheen's frame comes back; where they are,
+    // QPainter draws them between the grid and the glow, as a frame drawn
+    // afresh has them.
+    for (const QRect &rect : particleRects_ + now) {
+        QImage layers(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < rect.height(); ++y) {
+            const auto *middle = reinterpret_cast<const QRgb *>(middle_.constScanLine(rect.top() + y));
+            auto *out = reinterpret_cast<QRgb *>(layers.scanLine(y));
+            for (int x = 0; x < rect.width(); ++x) {
+                const int cx = rect.left() + x;
+                const int cy = rect.top() + y;
+                out[x] = sourceOver(middle[cx], sheenOverBelow(cx, cy));
+            }
+        }
+        if (painter.running()) {
+            layers.setDevicePixelRatio(ratio);
+            QPainter p(&layers);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QPointF origin = QPointF(rect.topLeft()) / ratio;
+            p.translate(-origin);
+            painter.paintParticles(p, size, QRectF(origin, QSizeF(rect.size()) / ratio));
+        }
+        for (int y = 0; y < rect.height(); ++y) {
+            const auto *above = reinterpret_cast<const QRgb *>(above_.constScanLine(rect.top() + y));
+            const auto *from = reinterpret_cast<const QRgb *>(layers.constScanLine(y));
+            auto *out = reinterpret_cast<QRgb *>(frame_.scanLine(rect.top() + y));
+            for (int x = 0; x < rect.width(); ++x) {
+                out[rect.left() + x] = sourceOver(above[rect.left() + x], from[x]);
+            }
+        }
+    }
+    particleRects_ = now;
+}
+
+void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF size)
+{
+    if (frameShown_ && frameRunning_ == painter.running() && frameValue_ == painter.animationValue()) {
+        return;
+    }
+    const QLinearGradient gradient = painter.sheenGradient(size);
+    // The colours change with the theme, which rebuilds the cache, and with
+    // running.
+    const bool sameColours = !gradient_.empty() && gradientRunning_ == painter.running();
+    if (!sameColours) {
+        gradient_ = gradientTable(gradient.stops());
+        gradientRunning_ = painter.running();
+        gradientSteps_.clear();
+        for (int i = 1; i < gradientTableSize; ++i) {
+            if (gradient_[std::size_t(i)] != gradient_[std::size_t(i - 1)]) {
+                gradientSteps_.push_back(i);
+            }
+        }
+    }
+    // The index at a device pixel's centre, as the raster engine maps it
+    // back to the gradient's logical line.
+    const double ratio = devicePixelRatio_;
+    const QPointF start = gradient.start();
+    const QPointF direction = gradient.finalStop() - start;
+    const double length = QPointF::dotProduct(direction, direction);
+    const double scale = length > 0 ? (gradientTableSize - 1) / length : 0;
+    shownIndex_ = index_;
+    index_.step = qint64(std::llround(direction.x() / ratio * scale * 65536.0));
+    index_.rowStep = direction.y() / ratio * scale;
+    index_.origin = QPointF::dotProduct(QPointF(0.5 / ratio, 0.5 / ratio) - start, direction) * scale;
+
+    composeSheenRows(painter, size, sameColours && frameShown_);
+    composeParticles(painter, size);
+    frameShown_ = true;
+    frameRunning_ = painter.running();
+    frameValue_ = painter.animationValue();
+}
+
+void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &exposed) const
 {
     const double ratio = deviceRatio(painter);
     if (!landsOnWholePixels(painter) || size.isEmpty()) {
@@ -264,33 +566,23 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache) cons
     if (!cache.isValidFor(style_, pixels, ratio)) {
         cache.rebuild(style_, size, ratio);
     }
+    cache.advance(*this, size);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
     if (pixels != QSize(int(size.width() * ratio), int(size.height() * ratio))) {
-        // A fractional size: keep the rounded-up layers inside the canvas.
+        // A fractional size: keep the rounded-up frame inside the canvas.
         painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     }
-    // The still picture everywhere; only inside the moving parts'
-    // rectangles are the layers blended again. The opaque base makes a
-    // rectangle covered twice come out the same. (Blitting the still picture
-    // only outside the rectangles, in pieces with a source rectangle, was
-    // slower at pixel ratio 2.)
-    painter.drawImage(QPointF(0, 0), cache.still_);
-    const QList<QRect> moving = movingRects(size);
-    // A particle's rectangle away from the sheen skips the sheen's fill, and
-    // each rectangle draws only the particles that reach into it.
-    const QRectF sheen = sheenPath(size).boundingRect().adjusted(-1, -1, 1, 1);
-    for (const QRect &rect : moving) {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip);
-        painter.drawImage(QPointF(0, 0), cache.below_);
-        if (sheen.intersects(rect)) {
-            paintSheen(painter, size);
+    if (exposed.isEmpty()) {
+        drawImageInBands(painter, QPointF(0, 0), cache.frame_);
+    } else {
+        // One plain rectangle at a time: under it the frame is a row copy,
+        // where a clip of several rectangles would make it a fill.
+        for (const QRect &rect : exposed) {
+            painter.save();
+            painter.setClipRect(rect, Qt::IntersectClip);
+            painter.drawImage(QPointF(0, 0), cache.frame_);
+            painter.restore();
         }
-        painter.drawImage(QPointF(0, 0), cache.middle_);
-        paintParticles(painter, size, rect);
-        painter.drawImage(QPointF(0, 0), cache.above_);
-        painter.restore();
     }
     painter.restore();
 }

@@ -2,13 +2,19 @@
 
 #include "model/enums.h"
 #include "paint/background_palette.h"
+#include "paint/coverage_raster.h"
 
 #include <QImage>
+#include <QLinearGradient>
 #include <QList>
 #include <QRect>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
+#include <QRegion>
+
+#include <cstdint>
+#include <vector>
 
 class QPainter;
 
@@ -16,9 +22,11 @@ class QPainter;
 class BackgroundPainter {
 public:
     // The layers that do not move, rendered once per size, pixel ratio and
-    // theme, and their composition: away from the sheen and the particles a
-    // frame is one opaque copy, and the layers are only blended again where
-    // something moves.
+    // theme, and the frame last shown. A new frame recomposes only the pixels
+    // the sheen and the particles cover in it or covered in the last one,
+    // layer by layer with QPainter's arithmetic; elsewhere it is the still
+    // picture. The sheen's anti-aliased gradient fill, which QPainter would
+    // spread over worker threads each frame, is composed here directly.
     class Cache {
     public:
         bool isValidFor(AppThemeStyle style, QSize pixelSize, double devicePixelRatio) const;
@@ -27,10 +35,45 @@ public:
 
     private:
         friend class BackgroundPainter;
+        // Brings frame_ to `painter`'s running state and animation value.
+        void advance(const BackgroundPainter &painter, QSizeF size);
+        void composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours);
+        void composeParticles(const BackgroundPainter &painter, QSizeF size);
+        // The sheen of frame_ over the base layer at a device pixel.
+        QRgb sheenOverBelow(int x, int y) const;
+
         QImage below_; // base and diagonal gradient, opaque
         QImage middle_; // grid and light beam
         QImage above_; // corner glow and vignette
         QImage still_; // the three composed, opaque
+        QImage frame_; // the frame of frameRunning_ and frameValue_, opaque
+        bool frameShown_ = false;
+        bool frameRunning_ = false;
+        double frameValue_ = 0;
+        // Per device row of frame_, the sheen's coverage as runs.
+        std::vector<std::vector<CoverageRaster::Run>> sheenRuns_;
+        std::vector<CoverageRaster::Run> newRuns_;
+        // Device rectangles that hold the particles of frame_.
+        QList<QRect> particleRects_;
+        CoverageRaster raster_;
+        std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
+        // The sheen's own pixel (colour times coverage) in frame_, per device
+        // pixel: where a new frame's is the same, so is the frame.
+        std::vector<QRgb> sheenShown_;
+        std::vector<QRgb> gradient_; // the sheen's colours, premultiplied
+        bool gradientRunning_ = false;
+        // The indices where the colour changes from the index before.
+        std::vector<int> gradientSteps_;
+        // The gradient's index at a device pixel centre, in 16.16 fixed
+        // point: origin + x step + y rowStep; and the same of frame_.
+        struct IndexLine {
+            double origin = 0;
+            double rowStep = 0;
+            qint64 step = 0;
+            qint64 at(int y) const;
+        };
+        IndexLine index_;
+        IndexLine shownIndex_;
         AppThemeStyle style_ = AppThemeStyle::neon;
         QSize pixelSize_;
         double devicePixelRatio_ = 0;
@@ -50,8 +93,10 @@ public:
     void paint(QPainter &painter, QSizeF size) const;
     // The same pixels, with the still layers taken from `cache` (rebuilt when
     // the size, pixel ratio or theme changed). Falls back to drawing afresh
-    // when the painter scales or rotates.
-    void paint(QPainter &painter, QSizeF size, Cache &cache) const;
+    // when the painter scales or rotates. With `exposed` (logical, as a paint
+    // event's region), only its rectangles are copied, each under a plain
+    // rectangular clip.
+    void paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &exposed = QRegion()) const;
 
     bool shouldRepaint(const BackgroundPainter &old) const;
 
@@ -73,6 +118,7 @@ public:
 
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
+    QLinearGradient sheenGradient(QSizeF size) const;
     // Only those reaching into `within`, when it is set.
     void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);

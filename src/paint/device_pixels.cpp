@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 double deviceRatio(const QPainter &painter)
@@ -25,4 +26,33 @@ QImage transparentImage(QSizeF size, double ratio, QImage::Format format)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
+}
+
+namespace {
+// Qt parallelises a blend of 96 spans or more; a row under a clip of a few
+// rectangles is a span for each.
+constexpr int bandRows = 24;
+
+template <class Picture, class Draw>
+void inBands(const Picture &picture, QPointF topLeft, Draw draw)
+{
+    const double ratio = picture.devicePixelRatio();
+    const int width = picture.width();
+    const int height = picture.height();
+    for (int y = 0; y < height; y += bandRows) {
+        const int rows = std::min(bandRows, height - y);
+        const QRectF source(0, y, width, rows);
+        draw(QRectF(topLeft + QPointF(0, y / ratio), QSizeF(width / ratio, rows / ratio)), source);
+    }
+}
+} // namespace
+
+void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image)
+{
+    inBands(image, topLeft, [&](const QRectF &target, const QRectF &source) { painter.drawImage(target, image, source); });
+}
+
+void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap)
+{
+    inBands(pixmap, topLeft, [&](const QRectF &target, const QRectF &source) { painter.drawPixmap(target, pixmap, source); });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
+#include <QPointF>
 #include <QSizeF>
 
 class QPainter;
@@ -16,3 +18,11 @@ bool landsOnWholePixels(const QPainter &painter);
 // A cleared image covering `size` (logical, rounded up to whole device
 // pixels) at pixel `ratio`.
 QImage transparentImage(QSizeF size, double ratio, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
+
+// Draws `image` (at its own pixel ratio) with its top left at `topLeft`, a
+// few device rows at a time. Qt hands a fill of many spans, as a blit under
+// a clip of several rectangles is, to its worker threads and waits for them;
+// on a busy window the hand-over costs more than the pixels. Bands of a few
+// rows stay on the painting thread.
+void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image);
+void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap);

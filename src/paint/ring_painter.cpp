@@ -2,6 +2,7 @@
 
 #include "paint/colors.h"
 #include "paint/device_pixels.h"
+#include "paint/premultiplied.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -330,18 +331,6 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
     });
 }
 
-// x * a / 255 on all four channels of a premultiplied pixel at once.
-inline QRgb byteMul(QRgb x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
-    x &= 0xff00ff00;
-    return x | t;
-}
-
 // `source` laid over `image` inside a disc of `radius` around (cx, cy); the
 // inside of each row is a plain premultiplied source-over, only the two rim
 // pixels of a row are weighted by their coverage.
@@ -458,7 +447,7 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
         strokeBand(frame, cx, cy, float(r), float(5.5 * ratio), cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
         strokeBand(frame, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
     }
-    painter.drawImage(QPointF(-cache.margin_, -cache.margin_), frame);
+    drawImageInBands(painter, QPointF(-cache.margin_, -cache.margin_), frame);
     if (focusRing_) {
         paintFocusRing(painter, size);
     }

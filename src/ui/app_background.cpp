@@ -1,5 +1,6 @@
 #include "ui/app_background.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QVariantAnimation>
@@ -72,8 +73,8 @@ QRegion AppBackground::movingRegion() const
     return region;
 }
 
-void AppBackground::paintEvent(QPaintEvent *)
+void AppBackground::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    painter().paint(p, QSizeF(size()), cache_);
+    painter().paint(p, QSizeF(size()), cache_, event->region());
 }

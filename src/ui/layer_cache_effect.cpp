@@ -26,6 +26,6 @@ void LayerCacheEffect::draw(QPainter *painter)
     }
     painter->save();
     painter->setWorldTransform(QTransform());
-    painter->drawPixmap(offset_, picture_);
+    drawPixmapInBands(*painter, offset_, picture_);
     painter->restore();
 }

@@ -106,6 +106,41 @@ private Q_SLOTS:
         QVERIFY2(d.worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
     }
 
+    void aFrameMovedOnEqualsOneMadeAfresh_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QList<bool>>("running");
+        QTest::newRow("1x, frame by frame") << 1.0 << QList<double>{0.1, 0.103, 0.106, 0.109, 0.112}
+                                             << QList<bool>{true, true, true, true, true};
+        QTest::newRow("2x, frame by frame") << 2.0 << QList<double>{0.5, 0.503, 0.506, 0.509}
+                                             << QList<bool>{true, true, true, true};
+        QTest::newRow("1x, long jumps and a wrap") << 1.0 << QList<double>{0.2, 0.45, 0.93, 0.02, 0.6}
+                                                    << QList<bool>{true, true, true, true, true};
+        QTest::newRow("1.5x, idle, running, idle") << 1.5 << QList<double>{0.0, 0.3, 0.31, 0.0}
+                                                    << QList<bool>{false, true, true, false};
+        QTest::newRow("2x, backwards") << 2.0 << QList<double>{0.7, 0.69, 0.68} << QList<bool>{true, true, true};
+    }
+    void aFrameMovedOnEqualsOneMadeAfresh()
+    {
+        // The cache keeps the last frame and recomposes only where the sheen
+        // and the particles were or are: a pixel it failed to recompose would
+        // keep an old colour.
+        QFETCH(double, ratio);
+        QFETCH(QList<double>, values);
+        QFETCH(QList<bool>, running);
+        BackgroundPainter::Cache kept;
+        QImage moved;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            moved = renderPainterCached(BackgroundPainter(AppThemeStyle::neon, running[i], values[i]), kept, frame, ratio);
+        }
+        BackgroundPainter::Cache fresh;
+        const QImage afresh =
+            renderPainterCached(BackgroundPainter(AppThemeStyle::neon, running.last(), values.last()), fresh, frame, ratio);
+        const Difference d = compare(afresh, moved);
+        QVERIFY2(d.worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
+    }
+
     void movingRectsCoverTheSheenAndEveryParticle_data()
     {
         QTest::addColumn<double>("value");
