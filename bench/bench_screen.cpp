@@ -1,6 +1,7 @@
-// The cost of the whole home screen at 560 x 900: one running frame
-// (background, ring, texts and every region) rendered as the window would draw
-// it, how often the window repaints while a run animates and while idle, and
+// The cost of the whole home screen at 560 x 900: the window's running frames
+// (the turns of the event loop that repaint it while a download animates,
+// with the CPU of each widget's paint events), how often the window repaints
+// while a run animates and while idle, and
 // the turns of the event loop through a whole scripted run (each state change
 // with the repaint that follows it, and every animation frame between).
 // Prints one line of JSON. The pixel ratio is the screen's: run it with
@@ -57,6 +58,42 @@ protected:
         }
         return false;
     }
+};
+
+// CPU time of paint events, each widget's own: a paint nested in another's
+// (a cached region renders its widget inside its parent's paint) counts for
+// itself only.
+class TimingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    double backgroundMs = 0;
+    double gaugeMs = 0;
+    double otherMs = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint || !receiver->isWidgetType()) {
+            return QApplication::notify(receiver, event);
+        }
+        const double nestedBefore = nestedMs_;
+        const double start = cpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        const double spent = cpuMs() - start;
+        const double own = spent - (nestedMs_ - nestedBefore);
+        nestedMs_ = nestedBefore + spent;
+        if (qobject_cast<AppBackground *>(receiver) != nullptr) {
+            backgroundMs += own;
+        } else if (qobject_cast<StartButton *>(receiver) != nullptr) {
+            gaugeMs += own;
+        } else {
+            otherMs += own;
+        }
+        return handled;
+    }
+
+private:
+    double nestedMs_ = 0;
 };
 
 void spin(int ms)
@@ -192,7 +229,7 @@ RunFrames scriptedRunFrames(HomeState &state, PaintCounter &counter)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApp app(argc, argv);
     // No request of this screen ever needs an answer.
     FakeClock fakeClock;
     auto *state = new HomeState(std::make_unique<FakeClient>(fakeClock));
@@ -212,67 +249,49 @@ int main(int argc, char **argv)
     spin(400);
     const Rates running = repaintRate(counter, 2000);
 
-    // Where a frame's time goes: the background and the gauge alone.
-    auto partMs = [&](QWidget *part) {
-        QImage image(part->size() * home.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(home.devicePixelRatioF());
-        std::vector<double> cpu;
-        for (int i = -20; i < frames; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const double start = cpuMs();
-            {
-                QPainter p(&image);
-                part->render(&p);
-            }
-            if (i >= 0)
-                cpu.push_back(cpuMs() - start);
-        }
-        return summarise(cpu).median;
-    };
-    const double backgroundMs = partMs(home.findChild<AppBackground *>());
-    const double gaugeMs = partMs(home.startButton());
-    const std::pair<const char *, QWidget *> regions[] = {
-        {"top_bar", static_cast<QWidget *>(home.topBar())},
-        {"mode_selector", static_cast<QWidget *>(home.modeSelector())},
-        {"scenario_panel", static_cast<QWidget *>(home.scenarioPanel())},
-        {"bottom_status", static_cast<QWidget *>(home.bottomStatus())},
-        {"server_bar", static_cast<QWidget *>(home.serverBar())},
-        {"history_strip", static_cast<QWidget *>(home.historyStrip())}};
-    std::string regionText;
-    for (const auto &[name, widget] : regions)
-        regionText += std::string(regionText.empty() ? "" : ",") + "\"" + name + "\":" +
-                      std::to_string(widget->isVisible() ? partMs(widget) : 0.0);
-
+    // The window's own frames: each turn of the event loop that repainted the
+    // background, which every animation frame does.
     std::printf("{");
     {
         const double ratio = home.devicePixelRatioF();
-        QImage image(int(560 * ratio), int(900 * ratio), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
         std::vector<double> cpu;
         std::vector<double> wall;
         QElapsedTimer timer;
-        for (int i = -20; i < frames; ++i) { // the first frames warm caches up
-            // Lets the animations move on to their next value between frames.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        int warm = 20; // the first frames warm caches up
+        double background = 0;
+        double gauge = 0;
+        double other = 0;
+        while (int(cpu.size()) < frames) {
+            const int framesBefore = counter.frames;
+            const double backgroundBefore = app.backgroundMs;
+            const double gaugeBefore = app.gaugeMs;
+            const double otherBefore = app.otherMs;
             const double cpuStart = cpuMs();
             timer.start();
-            {
-                QPainter p(&image);
-                home.render(&p);
-            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
             const double wallMs = double(timer.nsecsElapsed()) / 1e6;
             const double cpuSpent = cpuMs() - cpuStart;
-            if (i >= 0) {
-                cpu.push_back(cpuSpent);
-                wall.push_back(wallMs);
+            if (counter.frames == framesBefore) {
+                QThread::usleep(200);
+                continue;
             }
+            if (warm > 0) {
+                --warm;
+                continue;
+            }
+            cpu.push_back(cpuSpent);
+            wall.push_back(wallMs);
+            background += app.backgroundMs - backgroundBefore;
+            gauge += app.gaugeMs - gaugeBefore;
+            other += app.otherMs - otherBefore;
         }
         const Series c = summarise(cpu);
         const Series w = summarise(wall);
+        const double n = double(cpu.size());
         std::printf("\"ratio\":%.1f,\"cpu_median_ms\":%.3f,\"cpu_p95_ms\":%.3f,\"wall_median_ms\":%.3f,"
                     "\"wall_p95_ms\":%.3f,\"background_cpu_ms\":%.3f,\"gauge_cpu_ms\":%.3f,"
-                    "\"regions_cpu_ms\":{%s},",
-                    ratio, c.median, c.p95, w.median, w.p95, backgroundMs, gaugeMs, regionText.c_str());
+                    "\"regions_cpu_ms\":{\"other_widgets\":%.3f},",
+                    ratio, c.median, c.p95, w.median, w.p95, background / n, gauge / n, other / n);
     }
 
     // A whole run from idle, as the window goes through it.
