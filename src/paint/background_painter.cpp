@@ -474,43 +474,69 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
 {
     const double ratio = devicePixelRatio_;
     const QRect canvas = frame_.rect();
+    struct Dot {
+        QRect rect;
+        QPainterPath outline;
+        QRgb colour;
+    };
+    std::vector<Dot> dots;
     QList<QRect> now;
     if (painter.running()) {
         for (int i = 0; i < particleCount; ++i) {
-            const QRect rect = particleDeviceRect(painter.particle(i, size), ratio, canvas);
-            if (!rect.isEmpty()) {
-                now.append(rect);
+            const Particle p = painter.particle(i, size);
+            const QRect rect = particleDeviceRect(p, ratio, canvas);
+            if (rect.isEmpty()) {
+                continue;
             }
+            QPainterPath outline;
+            outline.addEllipse(p.centre, p.radius, p.radius);
+            // Premultiplied as QPainter's solid fills are.
+            const QRgb colour = qPremultiply(colors::withAlpha(painter.palette_.accent, p.alpha).rgba64()).toArgb32();
+            dots.push_back({rect, outline, colour});
+            now.append(rect);
         }
     }
     // Where particles were, the sheen's frame comes back; where they are,
-    // QPainter draws them between the grid and the glow, as a frame drawn
-    // afresh has them.
+    // they lie between the grid and the glow, in their order, as a frame
+    // drawn afresh has them.
+    std::vector<QRgb> layers;
+    std::vector<std::uint8_t> coverage;
+    std::vector<CoverageRaster::Run> runs;
     for (const QRect &rect : particleRects_ + now) {
-        QImage layers(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        const int w = rect.width();
+        layers.resize(std::size_t(w) * std::size_t(rect.height()));
         for (int y = 0; y < rect.height(); ++y) {
             const auto *middle = reinterpret_cast<const QRgb *>(middle_.constScanLine(rect.top() + y));
-            auto *out = reinterpret_cast<QRgb *>(layers.scanLine(y));
-            for (int x = 0; x < rect.width(); ++x) {
-                const int cx = rect.left() + x;
-                const int cy = rect.top() + y;
-                out[x] = sourceOver(middle[cx], sheenOverBelow(cx, cy));
+            for (int x = 0; x < w; ++x) {
+                layers[std::size_t(y * w + x)] =
+                    sourceOver(middle[rect.left() + x], sheenOverBelow(rect.left() + x, rect.top() + y));
             }
         }
-        if (painter.running()) {
-            layers.setDevicePixelRatio(ratio);
-            QPainter p(&layers);
-            p.setRenderHint(QPainter::Antialiasing);
-            const QPointF origin = QPointF(rect.topLeft()) / ratio;
-            p.translate(-origin);
-            painter.paintParticles(p, size, QRectF(origin, QSizeF(rect.size()) / ratio));
+        coverage.resize(std::size_t(w));
+        for (const Dot &dot : dots) {
+            if (!dot.rect.intersects(rect)) {
+                continue;
+            }
+            particleRaster_.reset(w, 0, rect.height());
+            particleRaster_.addPath(dot.outline, ratio, -QPointF(rect.topLeft()));
+            for (int y = 0; y < rect.height(); ++y) {
+                particleRaster_.takeRow(y, coverage.data(), runs);
+                for (const CoverageRaster::Run &run : runs) {
+                    for (int x = run.first; x < run.last; ++x) {
+                        const int c = run.coverage < 0 ? coverage[std::size_t(x)] : run.coverage;
+                        if (c != 0) {
+                            QRgb &pixel = layers[std::size_t(y * w + x)];
+                            pixel = sourceOver(c == 255 ? dot.colour : byteMul(dot.colour, uint(c)), pixel);
+                        }
+                    }
+                }
+            }
         }
         for (int y = 0; y < rect.height(); ++y) {
             const auto *above = reinterpret_cast<const QRgb *>(above_.constScanLine(rect.top() + y));
-            const auto *from = reinterpret_cast<const QRgb *>(layers.constScanLine(y));
             auto *out = reinterpret_cast<QRgb *>(frame_.scanLine(rect.top() + y));
-            for (int x = 0; x < rect.width(); ++x) {
-                out[rect.left() + x] = sourceOver(above[rect.left() + x], from[x]);
+            for (int x = 0; x < w; ++x) {
+                out[rect.left() + x] = sourceOver(above[rect.left() + x], layers[std::size_t(y * w + x)]);
             }
         }
     }

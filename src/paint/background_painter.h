@@ -56,6 +56,7 @@ public:
         // Device rectangles that hold the particles of frame_.
         QList<QRect> particleRects_;
         CoverageRaster raster_;
+        CoverageRaster particleRaster_;
         std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
         // The sheen's own pixel (colour times coverage) in frame_, per device
         // pixel: where a new frame's is the same, so is the frame.
