@@ -333,8 +333,9 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
 
 // `source` laid over `image` inside a disc of `radius` around (cx, cy); the
 // inside of each row is a plain premultiplied source-over, only the two rim
-// pixels of a row are weighted by their coverage.
-void blendDisc(QImage &image, const QImage &source, float cx, float cy, float radius)
+// pixels of a row are weighted by their coverage. With `composed` (`source`
+// already laid over `image` everywhere), the inside is copied from it.
+void blendDisc(QImage &image, const QImage &source, float cx, float cy, float radius, const QImage *composed = nullptr)
 {
     const float reach = radius + 1.0f;
     const float solid = radius - 1.0f;
@@ -356,9 +357,15 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
         const int solidRight = xs > 0 ? std::min(right, int(std::floor(cx + xs - 0.5f))) : right;
         for (int x = left; x <= right; ++x) {
             if (x == solidLeft) {
-                for (; x <= solidRight; ++x) {
-                    const QRgb s = from[x];
-                    row[x] = s + byteMul(row[x], 255 - qAlpha(s));
+                if (composed != nullptr) {
+                    const auto *done = reinterpret_cast<const QRgb *>(composed->constScanLine(y));
+                    std::copy(done + x, done + solidRight + 1, row + x);
+                    x = solidRight + 1;
+                } else {
+                    for (; x <= solidRight; ++x) {
+                        const QRgb s = from[x];
+                        row[x] = s + byteMul(row[x], 255 - qAlpha(s));
+                    }
                 }
                 if (x > right) {
                     break;
@@ -405,6 +412,15 @@ void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
     burst_ = layer(size, m, ratio, [&](QPainter &p) { paintBurst(p, size); });
     // The glow's colours end at R, so the largest disc (0.94 R) holds all of it.
     coreGlow_ = layer(size, m, ratio, [&](QPainter &p) { paintCoreGlow(p, size, radius(size)); });
+    // The running frame's inside of the glow's disc, composed once.
+    glowOverBase_ = runningBase_;
+    for (int y = 0; y < glowOverBase_.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(glowOverBase_.scanLine(y));
+        const auto *from = reinterpret_cast<const QRgb *>(coreGlow_.constScanLine(y));
+        for (int x = 0; x < glowOverBase_.width(); ++x) {
+            row[x] = from[x] + byteMul(row[x], 255 - qAlpha(from[x]));
+        }
+    }
     frame_ = layer(size, m, ratio, {});
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
@@ -438,7 +454,8 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
         const double r = radius(size) * ratio;
         const double a = animationValue_;
         const QColor cyan = colors::accentCyan;
-        blendDisc(frame, cache.coreGlow_, cx, cy, float((0.72 + 0.22 * a) * r));
+        // Under a tap's burst the base is no longer the running one alone.
+        blendDisc(frame, cache.coreGlow_, cx, cy, float((0.72 + 0.22 * a) * r), tapBurst_ ? nullptr : &cache.glowOverBase_);
         for (int k = 0; k < 3; ++k) {
             const double t = ripple(k, a);
             strokeBand(frame, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio), colors::withAlpha(cyan, (1 - t) * 0.2),

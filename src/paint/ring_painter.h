@@ -32,6 +32,7 @@ public:
         QImage runningBase_; // the same with the running track alpha
         QImage burst_; // burst glow and its two rings
         QImage coreGlow_; // the running glow out to R, cut to its disc per frame
+        QImage glowOverBase_; // the running base with all of the glow over it
         QImage frame_;
         int rebuilds_ = 0;
     };
