@@ -91,6 +91,18 @@ double PlainTextLabel::lineHeight() const
 
 QStringList PlainTextLabel::displayedLines(double width) const
 {
+    const Laidout &last = laidout_;
+    const Qt::LayoutDirection direction = paragraphDirection();
+    if (last.width == width && last.text == text_ && last.maxLines == maxLines_ && last.wholeWords == wholeWords_ &&
+        last.direction == direction && last.font == font()) {
+        return last.lines;
+    }
+    laidout_ = {text_, font(), width, maxLines_, wholeWords_, direction, layOut(width)};
+    return laidout_.lines;
+}
+
+QStringList PlainTextLabel::layOut(double width) const
+{
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1 || text_.isEmpty()) {
         return {metrics.elidedText(text_, Qt::ElideRight, width)};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,20 @@ private:
     Qt::LayoutDirection paragraphDirection() const;
     void relayout();
 
+    // The last lines laid out and what they were laid out for: most paints
+    // are of the same text at the same width, behind a moving background.
+    struct Laidout {
+        QString text;
+        QFont font;
+        double width = -1;
+        int maxLines = 0;
+        bool wholeWords = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QStringList lines;
+    };
+    QStringList layOut(double width) const;
+
+    mutable Laidout laidout_;
     QString text_;
     QColor color_{Qt::white};
     Qt::LayoutDirection direction_ = Qt::LeftToRight;

@@ -344,7 +344,10 @@ void StartButton::paintEvent(QPaintEvent *)
         stackHeight = std::max(stackHeight, entry.fontSize);
     }
     const bool caption = showsCaption();
-    const TextLine unitLine = captionLine(captionText());
+    if (!unitLine_ || unitLine_->text() != captionText()) {
+        unitLine_.emplace(captionLine(captionText()));
+    }
+    const TextLine &unitLine = *unitLine_;
     const double captionHeight = caption ? unitLine.ascent() + unitLine.descent() : 0;
     // Laid out only while a stop waits: most frames never show it.
     std::optional<TextLine> stopLine;

@@ -2,12 +2,14 @@
 
 #include "model/enums.h"
 #include "paint/ring_painter.h"
+#include "paint/text_line.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QImage>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QVariantAnimation;
@@ -131,4 +133,6 @@ private:
     QVariantAnimation *controller_;
     double animationValue_ = 0;
     RingPainter::Cache ringCache_;
+    // The unit under the figure, shaped once per unit rather than per frame.
+    std::optional<TextLine> unitLine_;
 };
