@@ -10,6 +10,10 @@
 #include <QFile>
 #include <QTest>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Passes calls on and keeps count of what is in flight, so a test can see
@@ -88,8 +92,15 @@ private:
     std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
 };
 
+// What the process holds in memory: the allocator first hands back the free
+// space it keeps, which otherwise comes and goes with the timing of large
+// blocks freed (tens of MiB from one run to the next) and hides or mimics a
+// leak.
 qint64 residentBytes()
 {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    malloc_trim(0);
+#endif
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly)) {
         return 0;
