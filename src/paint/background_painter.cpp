@@ -310,6 +310,9 @@ std::vector<QRgb> gradientTable(const QGradientStops &stops)
 QRect particleDeviceRect(const BackgroundPainter::Particle &p, double ratio, const QRect &canvas)
 {
     const double reach = p.radius + 2;
+    if (!std::isfinite(p.centre.x()) || !std::isfinite(p.centre.y())) {
+        return {};
+    }
     const QRectF logical(p.centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     return QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect() & canvas;
 }
@@ -353,7 +356,8 @@ struct IndexReach {
 };
 } // namespace
 
-void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours)
+void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours,
+                                                 bool placed)
 {
     const int width = frame_.width();
     const int height = frame_.height();
@@ -361,8 +365,9 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     const QPainterPath path = painter.sheenPath(size);
     const QRectF control = path.controlPointRect();
     const QRectF bounds(control.topLeft() * ratio, control.size() * ratio);
-    const int top = std::clamp(int(std::floor(bounds.top())), 0, height);
-    const int bottom = std::clamp(int(std::ceil(bounds.bottom())), top, height);
+    placed = placed && std::isfinite(bounds.top()) && std::isfinite(bounds.bottom());
+    const int top = placed ? int(std::clamp(std::floor(bounds.top()), 0.0, double(height))) : 0;
+    const int bottom = placed ? int(std::clamp(std::ceil(bounds.bottom()), double(top), double(height))) : 0;
     raster_.reset(width, top, bottom - top);
     raster_.addPath(path, ratio);
     coverage_.resize(std::size_t(width) * std::size_t(bottom - top));
@@ -570,11 +575,15 @@ void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF 
     const double length = QPointF::dotProduct(direction, direction);
     const double scale = length > 0 ? (gradientTableSize - 1) / length : 0;
     shownIndex_ = index_;
-    index_.step = qint64(std::llround(direction.x() / ratio * scale * 65536.0));
-    index_.rowStep = direction.y() / ratio * scale;
-    index_.origin = QPointF::dotProduct(QPointF(0.5 / ratio, 0.5 / ratio) - start, direction) * scale;
+    const double step = direction.x() / ratio * scale * 65536.0;
+    const double rowStep = direction.y() / ratio * scale;
+    const double origin = QPointF::dotProduct(QPointF(0.5 / ratio, 0.5 / ratio) - start, direction) * scale;
+    // A value that is no number gives the sheen no place: only what the last
+    // frame showed of it is taken away.
+    const bool placed = std::isfinite(step) && std::isfinite(rowStep) && std::isfinite(origin);
+    index_ = placed ? IndexLine{origin, rowStep, qint64(std::llround(step))} : IndexLine{};
 
-    composeSheenRows(painter, size, sameColours && frameShown_);
+    composeSheenRows(painter, size, sameColours && frameShown_, placed);
     composeParticles(painter, size);
     frameShown_ = true;
     frameRunning_ = painter.running();

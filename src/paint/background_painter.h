@@ -37,7 +37,7 @@ public:
         friend class BackgroundPainter;
         // Brings frame_ to `painter`'s running state and animation value.
         void advance(const BackgroundPainter &painter, QSizeF size);
-        void composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours);
+        void composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours, bool placed);
         void composeParticles(const BackgroundPainter &painter, QSizeF size);
         // The sheen of frame_ over the base layer at a device pixel.
         QRgb sheenOverBelow(int x, int y) const;

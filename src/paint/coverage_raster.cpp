@@ -133,7 +133,9 @@ void CoverageRaster::addPath(const QPainterPath &path, double scale, QPointF off
 
 void CoverageRaster::addEdge(QPointF from, QPointF to)
 {
-    if (from.y() == to.y() || rows_ == 0) {
+    // An edge without a place on the canvas covers nothing.
+    if (from.y() == to.y() || rows_ == 0 || !std::isfinite(from.x()) || !std::isfinite(from.y()) ||
+        !std::isfinite(to.x()) || !std::isfinite(to.y())) {
         return;
     }
     // Downwards, with the winding kept in the sign.

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 const QSizeF frame(560, 900);
@@ -120,6 +121,11 @@ private Q_SLOTS:
         QTest::newRow("1.5x, idle, running, idle") << 1.5 << QList<double>{0.0, 0.3, 0.31, 0.0}
                                                     << QList<bool>{false, true, true, false};
         QTest::newRow("2x, backwards") << 2.0 << QList<double>{0.7, 0.69, 0.68} << QList<bool>{true, true, true};
+        // A value that is no number places nothing that moves; the frame after
+        // it is whole again.
+        QTest::newRow("1x, through a value that is no number")
+            << 1.0 << QList<double>{0.3, std::numeric_limits<double>::quiet_NaN(), 0.31}
+            << QList<bool>{true, true, true};
     }
     void aFrameMovedOnEqualsOneMadeAfresh()
     {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -75,6 +76,11 @@ private Q_SLOTS:
         const auto overlapping = std::vector<QPolygonF>{rect(2, 2, 6, 6), rect(4, 4, 8, 8)};
         QTest::newRow("two figures overlapping") << overlapping << QPoint(5, 5) << 255;
         QTest::newRow("the second alone") << overlapping << QPoint(7, 7) << 255;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        const auto broken = std::vector<QPolygonF>{QPolygonF({{2, 2}, {nan, 5}, {inf, 9}, {2, -inf}}), rect(4, 4, 6, 6)};
+        QTest::newRow("points that are not numbers cover nothing") << broken << QPoint(3, 3) << 0;
+        QTest::newRow("beside them a figure is whole") << broken << QPoint(5, 5) << 255;
         const auto thin = std::vector<QPolygonF>{rect(3.25, 1, 3.5, 9)};
         QTest::newRow("a sliver within one pixel") << thin << QPoint(3, 5) << 64;
     }
