@@ -440,12 +440,11 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
             } else if (followSteps && was == 255 && is == 255) {
                 const int from = x;
                 const int to = end - 1;
-                const int low = std::min({tableIndex(rowStart + from * index_.step), tableIndex(rowStart + to * index_.step),
-                                          tableIndex(shownRowStart + from * shownIndex_.step),
-                                          tableIndex(shownRowStart + to * shownIndex_.step)});
-                const int high = std::max({tableIndex(rowStart + from * index_.step), tableIndex(rowStart + to * index_.step),
-                                           tableIndex(shownRowStart + from * shownIndex_.step),
-                                           tableIndex(shownRowStart + to * shownIndex_.step)});
+                const auto ends = {tableIndex(rowStart + from * index_.step), tableIndex(rowStart + to * index_.step),
+                                   tableIndex(shownRowStart + from * shownIndex_.step),
+                                   tableIndex(shownRowStart + to * shownIndex_.step)};
+                const int low = std::min(ends);
+                const int high = std::max(ends);
                 // A pixel changes only if one of the colour steps lies between
                 // its old and new index: it lies between where the old and
                 // the new index reach that step. The bounds are widened by
@@ -556,10 +555,9 @@ void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF 
     const QLinearGradient gradient = painter.sheenGradient(size);
     // The colours change with the theme, which rebuilds the cache, and with
     // running.
-    const bool sameColours = !gradient_.empty() && gradientRunning_ == painter.running();
+    const bool sameColours = frameShown_ && frameRunning_ == painter.running();
     if (!sameColours) {
         gradient_ = gradientTable(gradient.stops());
-        gradientRunning_ = painter.running();
         gradientSteps_.clear();
         for (int i = 1; i < gradientTableSize; ++i) {
             if (gradient_[std::size_t(i)] != gradient_[std::size_t(i - 1)]) {
@@ -583,7 +581,7 @@ void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF 
     const bool placed = std::isfinite(step) && std::isfinite(rowStep) && std::isfinite(origin);
     index_ = placed ? IndexLine{origin, rowStep, qint64(std::llround(step))} : IndexLine{};
 
-    composeSheenRows(painter, size, sameColours && frameShown_, placed);
+    composeSheenRows(painter, size, sameColours, placed);
     composeParticles(painter, size);
     frameShown_ = true;
     frameRunning_ = painter.running();

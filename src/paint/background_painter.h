@@ -62,7 +62,6 @@ public:
         // pixel: where a new frame's is the same, so is the frame.
         std::vector<QRgb> sheenShown_;
         std::vector<QRgb> gradient_; // the sheen's colours, premultiplied
-        bool gradientRunning_ = false;
         // The indices where the colour changes from the index before.
         std::vector<int> gradientSteps_;
         // The gradient's index at a device pixel centre, in 16.16 fixed

@@ -363,8 +363,7 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
                     x = solidRight + 1;
                 } else {
                     for (; x <= solidRight; ++x) {
-                        const QRgb s = from[x];
-                        row[x] = s + byteMul(row[x], 255 - qAlpha(s));
+                        row[x] = sourceOver(from[x], row[x]);
                     }
                 }
                 if (x > right) {
@@ -418,7 +417,7 @@ void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
         auto *row = reinterpret_cast<QRgb *>(glowOverBase_.scanLine(y));
         const auto *from = reinterpret_cast<const QRgb *>(coreGlow_.constScanLine(y));
         for (int x = 0; x < glowOverBase_.width(); ++x) {
-            row[x] = from[x] + byteMul(row[x], 255 - qAlpha(from[x]));
+            row[x] = sourceOver(from[x], row[x]);
         }
     }
     frame_ = layer(size, m, ratio, {});
