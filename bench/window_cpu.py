@@ -35,6 +35,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def thread_seconds(pid):
+    """CPU seconds per thread name of a process."""
+    seconds = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+            with open("/proc/%d/task/%s/stat" % (pid, tid)) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        seconds[name] = seconds.get(name, 0.0) + (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return seconds
+
+
 def measure(binary, seconds):
     artifacts = "/tmp/vyn-window-cpu"
     machine = e2e_driver.Machine(artifacts, "127.0.0.1")
@@ -50,12 +65,19 @@ def measure(binary, seconds):
         subprocess.run(["xdotool", "key", "--window", window, "space"], check=True)
         time.sleep(SETTLE_S)
         xvfb = machine.procs[0].pid
+        threads_start = thread_seconds(machine.app.pid)
         app_start, xvfb_start, started = cpu_seconds(machine.app.pid), cpu_seconds(xvfb), time.monotonic()
         time.sleep(seconds)
         wall = time.monotonic() - started
         app = (cpu_seconds(machine.app.pid) - app_start) / wall
         server = (cpu_seconds(xvfb) - xvfb_start) / wall
-        return {"app_cpu_share": app, "xvfb_cpu_share": server, "seconds": wall, "rate": RATE}
+        threads_end = thread_seconds(machine.app.pid)
+        # The main thread carries the process' name; the network thread and
+        # Qt's own threads are named apart.
+        threads = {name: round((used - threads_start.get(name, 0.0)) / wall, 4) for name, used in threads_end.items()
+                   if used - threads_start.get(name, 0.0) > 0}
+        return {"app_cpu_share": app, "xvfb_cpu_share": server, "thread_cpu_shares": threads, "seconds": wall,
+                "rate": RATE}
     finally:
         subprocess.run(["tc", "qdisc", "del", "dev", "lo", "root"], stderr=subprocess.DEVNULL)
         machine.stop()

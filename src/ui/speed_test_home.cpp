@@ -4,6 +4,7 @@
 #include "state/home_state.h"
 #include "ui/app_background.h"
 #include "ui/bottom_status.h"
+#include "ui/plain_text_label.h"
 #include "ui/history_strip.h"
 #include "ui/layer_cache_effect.h"
 #include "ui/mode_selector.h"
@@ -128,8 +129,10 @@ void SpeedTestHome::build()
     // when it scrolls and leave the old pixels behind its transparent parts.
     column_->setAutoFillBackground(false);
 
+    // The status line's spinner turns on every frame of a run: only its
+    // text is kept as a picture, or each turn would render the whole line.
     for (QWidget *region : {static_cast<QWidget *>(topBar_), static_cast<QWidget *>(modeSelector_),
-                            static_cast<QWidget *>(scenario_), static_cast<QWidget *>(status_),
+                            static_cast<QWidget *>(scenario_), static_cast<QWidget *>(status_->statusLabel()),
                             static_cast<QWidget *>(hintCard_),
                             static_cast<QWidget *>(serverBar_), static_cast<QWidget *>(history_)}) {
         region->setGraphicsEffect(new LayerCacheEffect(region));

@@ -4,11 +4,14 @@
 #include "support/fake_client.h"
 #include "support/support.h"
 #include "support/test_registry.h"
+#include "ui/bottom_status.h"
 #include "ui/history_strip.h"
+#include "ui/layer_cache_effect.h"
 #include "ui/home_layout.h"
 #include "ui/mode_selector.h"
 #include "ui/settings_close_button.h"
 #include "ui/settings_overlay.h"
+#include "ui/small_spinner.h"
 #include "ui/speed_test_app.h"
 #include "ui/speed_test_home.h"
 #include "ui/start_button.h"
@@ -28,6 +31,17 @@ int probeDistance(const QColor &a, const QColor &b)
 {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
 
 // A window around a home state whose client answers at once from a script.
 struct Screen {
@@ -363,6 +377,36 @@ private Q_SLOTS:
         QTRY_VERIFY(!screen.home->settingsOverlay()->isVisible());
         QVERIFY(settings->hasFocus());
         QCOMPARE(settings->grab().toImage() != plain, ring);
+    }
+
+    // The status line's spinner turns on every frame of a run; the regions
+    // kept as pictures, the status text's among them, are not drawn again
+    // for it.
+    void aTurningSpinnerRendersNoKeptRegionAgain()
+    {
+        Screen screen(QSize(480, 860));
+        // The start-up lookup's answer rebuilds the screen first.
+        QTest::qWait(100);
+        screen.settle();
+        BottomStatus *status = screen.home->bottomStatus();
+        status->setStatus(QStringLiteral("Testing Gaming routes"));
+        status->setRunning(true);
+        QTRY_VERIFY(status->spinner()->isAnimating());
+        screen.settle();
+        QTest::qWait(50);
+        const QList<LayerCacheEffect *> effects = screen.home->findChildren<LayerCacheEffect *>();
+        QVERIFY(!effects.isEmpty());
+        const auto renders = [&] {
+            QList<int> counts;
+            for (const LayerCacheEffect *effect : effects)
+                counts.append(effect->renders());
+            return counts;
+        };
+        const QList<int> before = renders();
+        PaintCounter spinnerPaints(status->spinner());
+        QTest::qWait(300);
+        QVERIFY2(spinnerPaints.count > 5, qPrintable(QString::number(spinnerPaints.count)));
+        QCOMPARE(renders(), before);
     }
 };
 
