@@ -484,7 +484,8 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
         QRgb colour;
     };
     std::vector<Dot> dots;
-    QList<QRect> now;
+    // Per particle, where it is now; empty where it has no place.
+    QList<QRect> now(particleCount);
     if (painter.running()) {
         for (int i = 0; i < particleCount; ++i) {
             const Particle p = painter.particle(i, size);
@@ -497,7 +498,22 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
             // Premultiplied as QPainter's solid fills are.
             const QRgb colour = qPremultiply(colors::withAlpha(painter.palette_.accent, p.alpha).rgba64()).toArgb32();
             dots.push_back({rect, outline, colour});
-            now.append(rect);
+            now[i] = rect;
+        }
+    }
+    // A particle moves a few pixels a frame: where it was and where it is
+    // are composed as one rectangle when they overlap, not twice over.
+    QList<QRect> rects;
+    for (int i = 0; i < particleCount; ++i) {
+        const QRect was = i < particleRects_.size() ? particleRects_[i] : QRect();
+        if (was.intersects(now[i])) {
+            rects.append(was | now[i]);
+        } else {
+            for (const QRect &rect : {was, now[i]}) {
+                if (!rect.isEmpty()) {
+                    rects.append(rect);
+                }
+            }
         }
     }
     // Where particles were, the sheen's frame comes back; where they are,
@@ -506,7 +522,7 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
     std::vector<QRgb> layers;
     std::vector<std::uint8_t> coverage;
     std::vector<CoverageRaster::Run> runs;
-    for (const QRect &rect : particleRects_ + now) {
+    for (const QRect &rect : rects) {
         const int w = rect.width();
         layers.resize(std::size_t(w) * std::size_t(rect.height()));
         for (int y = 0; y < rect.height(); ++y) {

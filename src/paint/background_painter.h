@@ -53,7 +53,8 @@ public:
         // Per device row of frame_, the sheen's coverage as runs.
         std::vector<std::vector<CoverageRaster::Run>> sheenRuns_;
         std::vector<CoverageRaster::Run> newRuns_;
-        // Device rectangles that hold the particles of frame_.
+        // Per particle, the device rectangle that holds it in frame_ (empty
+        // where it has none).
         QList<QRect> particleRects_;
         CoverageRaster raster_;
         CoverageRaster particleRaster_;
