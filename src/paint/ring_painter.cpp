@@ -8,6 +8,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <functional>
 #include <utility>
@@ -218,8 +221,21 @@ struct Premultiplied {
 inline void blend(QRgb &dst, float r, float g, float b, float a)
 {
     const float keep = 1.0f - a / 255.0f;
+#if defined(__SSE2__)
+    // The four channels side by side, with the same float operations in the
+    // same order as one at a time: the same pixel, for a fraction of the
+    // instructions. Lanes hold blue, green, red, alpha, as a QRgb's bytes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), zero), zero);
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_set_ps(a, r, g, b), _mm_mul_ps(_mm_cvtepi32_ps(wide), _mm_set1_ps(keep))),
+                                  _mm_set1_ps(0.5f));
+    const __m128i whole = _mm_cvttps_epi32(sum);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(whole, whole), zero);
+    dst = QRgb(_mm_cvtsi128_si32(bytes));
+#else
     dst = qRgba(int(r + float(qRed(dst)) * keep + 0.5f), int(g + float(qGreen(dst)) * keep + 0.5f),
                 int(b + float(qBlue(dst)) * keep + 0.5f), int(a + float(qAlpha(dst)) * keep + 0.5f));
+#endif
 }
 
 inline float clamp01(float v)
