@@ -1,5 +1,7 @@
 #include "ui/small_spinner.h"
 
+#include "paint/device_pixels.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -51,9 +53,24 @@ void SmallSpinner::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = strokeWidth / 2.0;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(trackColor, strokeWidth));
-    painter.drawEllipse(box);
+    const auto drawTrack = [&](QPainter &p) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(trackColor, strokeWidth));
+        p.drawEllipse(box);
+    };
+    if (landsOnWholePixels(painter)) {
+        const double ratio = deviceRatio(painter);
+        const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+        if (track_.isNull() || track_.devicePixelRatio() != ratio || track_.size() != pixels) {
+            track_ = transparentImage(QSizeF(size()), ratio);
+            QPainter p(&track_);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawTrack(p);
+        }
+        painter.drawImage(QPointF(0, 0), track_);
+    } else {
+        drawTrack(painter);
+    }
 
     // The arc turns twice per cycle while it grows and shrinks, which reads as
     // the familiar indeterminate indicator.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -24,4 +25,7 @@ protected:
 
 private:
     QVariantAnimation *animation_;
+    // The track, drawn once per size and pixel ratio: stroking a circle
+    // anew cost more than the rest of a frame of the spinner.
+    QImage track_;
 };
