@@ -12,6 +12,10 @@
 #include <QRegion>
 #include <QVector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -352,8 +356,54 @@ struct IndexReach {
         : base(-(double(rowStart) + 32768.0) / double(step)), perIndex(65536.0 / double(step))
     {
     }
-    double at(int index) const { return base + index * perIndex; }
 };
+
+// A pixel changes for a colour step only between where the old and the new
+// index reach that step. The bounds are widened by far more than the
+// rounding of doubles, so no such pixel is missed; a pixel visited
+// needlessly is left as it is.
+constexpr double reachSlack = 1e-6;
+// Reaches beyond the canvas are cut to the row anyway; this keeps them in
+// the range of an int.
+constexpr double reachLimit = 1e9;
+
+// For each step k, the pixels [low[k], high[k]) between `now` + nowReach[k]
+// and `shown` + shownReach[k]: a step's reach in a row is the row's base
+// plus the step's index times the pixels per index, which is the same for
+// every row of a frame. Apart from the visits, so the steps go two at a time.
+void stepSpans(const double *nowReach, const double *shownReach, std::size_t count, double now, double shown,
+               int *low, int *high)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d slack = _mm_set1_pd(reachSlack);
+    const __m128d floorLimit = _mm_set1_pd(-reachLimit);
+    const __m128d ceilingLimit = _mm_set1_pd(reachLimit);
+    const __m128d nowBase = _mm_set1_pd(now);
+    const __m128d shownBase = _mm_set1_pd(shown);
+    // The smallest whole numbers not below two doubles, as two ints.
+    const auto ceiling = [&](__m128d v) {
+        v = _mm_min_pd(_mm_max_pd(v, floorLimit), ceilingLimit);
+        const __m128i whole = _mm_cvttpd_epi32(v);
+        const __m128d below = _mm_cmplt_pd(_mm_cvtepi32_pd(whole), v);
+        // All ones (-1) in each lane whose truncation fell below.
+        const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(below), _MM_SHUFFLE(3, 1, 2, 0));
+        return _mm_sub_epi32(whole, up);
+    };
+    for (; k + 2 <= count; k += 2) {
+        const __m128d a = _mm_add_pd(nowBase, _mm_loadu_pd(nowReach + k));
+        const __m128d b = _mm_add_pd(shownBase, _mm_loadu_pd(shownReach + k));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(low + k), ceiling(_mm_sub_pd(_mm_min_pd(a, b), slack)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(high + k), ceiling(_mm_add_pd(_mm_max_pd(a, b), slack)));
+    }
+#endif
+    for (; k < count; ++k) {
+        const double a = now + nowReach[k];
+        const double b = shown + shownReach[k];
+        low[k] = ceilToInt(std::clamp(std::min(a, b) - reachSlack, -reachLimit, reachLimit));
+        high[k] = ceilToInt(std::clamp(std::max(a, b) + reachSlack, -reachLimit, reachLimit));
+    }
+}
 } // namespace
 
 void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours,
@@ -376,6 +426,18 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     // coverage can only change the picture where the gradient's colour
     // steps moved.
     const bool followSteps = sameColours && index_.step > 0 && shownIndex_.step > 0;
+    if (followSteps) {
+        // Each step's index times the pixels per index, for the frame.
+        const double nowPerIndex = IndexReach(0, index_.step).perIndex;
+        const double shownPerIndex = IndexReach(0, shownIndex_.step).perIndex;
+        const std::size_t steps = gradientSteps_.size();
+        stepReach_.resize(2 * steps);
+        spans_.resize(2 * steps);
+        for (std::size_t k = 0; k < steps; ++k) {
+            stepReach_[k] = gradientSteps_[k] * nowPerIndex;
+            stepReach_[steps + k] = gradientSteps_[k] * shownPerIndex;
+        }
+    }
 
     for (int y = 0; y < height; ++y) {
         std::vector<CoverageRaster::Run> &before = sheenRuns_[std::size_t(y)];
@@ -446,20 +508,20 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 const int low = std::min(ends);
                 const int high = std::max(ends);
                 // A pixel changes only if one of the colour steps lies between
-                // its old and new index: it lies between where the old and
-                // the new index reach that step. The bounds are widened by
-                // far more than the rounding of doubles, so no such pixel is
-                // missed; a pixel visited needlessly is left as it is.
-                constexpr double slack = 1e-6;
-                const IndexReach reachNow(rowStart, index_.step);
-                const IndexReach reachShown(shownRowStart, shownIndex_.step);
-                auto step = std::upper_bound(gradientSteps_.begin(), gradientSteps_.end(), low);
-                for (; step != gradientSteps_.end() && *step <= high; ++step) {
-                    const double a = reachNow.at(*step);
-                    const double b = reachShown.at(*step);
-                    const int first = std::max(from, ceilToInt(std::min(a, b) - slack));
-                    const int last = std::min(end, ceilToInt(std::max(a, b) + slack));
-                    for (int px = first; px < last; ++px) {
+                // its old and new index.
+                const auto first = std::upper_bound(gradientSteps_.begin(), gradientSteps_.end(), low);
+                const auto last = std::upper_bound(first, gradientSteps_.end(), high);
+                const auto k = std::size_t(first - gradientSteps_.begin());
+                const auto count = std::size_t(last - first);
+                const std::size_t steps = gradientSteps_.size();
+                int *lows = spans_.data();
+                int *highs = spans_.data() + steps;
+                stepSpans(stepReach_.data() + k, stepReach_.data() + steps + k, count,
+                          IndexReach(rowStart, index_.step).base, IndexReach(shownRowStart, shownIndex_.step).base,
+                          lows, highs);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const int stop = std::min(end, highs[i]);
+                    for (int px = std::max(from, lows[i]); px < stop; ++px) {
                         visit(px, 255);
                     }
                 }

@@ -65,6 +65,10 @@ public:
         std::vector<QRgb> gradient_; // the sheen's colours, premultiplied
         // The indices where the colour changes from the index before.
         std::vector<int> gradientSteps_;
+        // Each step's index times the pixels per index, of this frame and of
+        // the one shown; and room for the pixels each step spans in a row.
+        std::vector<double> stepReach_;
+        std::vector<int> spans_;
         // The gradient's index at a device pixel centre, in 16.16 fixed
         // point: origin + x step + y rowStep; and the same of frame_.
         struct IndexLine {
