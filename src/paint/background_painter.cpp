@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRgba64>
-#include <QTransform>
 #include <QRegion>
 #include <QVector>
 
@@ -171,7 +170,7 @@ void BackgroundPainter::paintMiddle(QPainter &painter, QSizeF size)
     painter.fillPath(beam, unpremultiplied(light));
 }
 
-void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size, const QRectF &within) const
+void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size) const
 {
     if (!running_) {
         return;
@@ -180,11 +179,6 @@ void BackgroundPainter::paintParticles(QPainter &painter, QSizeF size, const QRe
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < particleCount; ++i) {
         const Particle p = particle(i, size);
-        const QRectF bounds(p.centre - QPointF(p.radius + 1, p.radius + 1),
-                            QSizeF(2 * p.radius + 2, 2 * p.radius + 2));
-        if (!within.isNull() && !within.intersects(bounds)) {
-            continue;
-        }
         painter.setBrush(colors::withAlpha(palette_.accent, p.alpha));
         painter.drawEllipse(p.centre, p.radius, p.radius);
     }

@@ -124,8 +124,7 @@ public:
 private:
     void paintSheen(QPainter &painter, QSizeF size) const;
     QLinearGradient sheenGradient(QSizeF size) const;
-    // Only those reaching into `within`, when it is set.
-    void paintParticles(QPainter &painter, QSizeF size, const QRectF &within = QRectF()) const;
+    void paintParticles(QPainter &painter, QSizeF size) const;
     static void paintBelow(QPainter &painter, QSizeF size, const BackgroundPalette &palette);
     static void paintMiddle(QPainter &painter, QSizeF size);
     static void paintAbove(QPainter &painter, QSizeF size, const BackgroundPalette &palette);
