@@ -238,6 +238,42 @@ inline void blend(QRgb &dst, float r, float g, float b, float a)
 #endif
 }
 
+#if defined(__SSE2__)
+// blend() of four pixels side by side, each with the colour times its own
+// coverage: the same float operations per channel, so the same pixels. A
+// coverage of 0 leaves its pixel as it is (it adds 0, keeps all of it and
+// rounds back to the same byte).
+inline void blendFour(QRgb *pixels, __m128 coverage, const Premultiplied &c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels));
+    const __m128i low = _mm_unpacklo_epi8(packed, zero); // pixels 0 and 1, 16 bits a channel
+    const __m128i high = _mm_unpackhi_epi8(packed, zero); // pixels 2 and 3
+    // Channel by channel across the four pixels.
+    const __m128i p0 = _mm_unpacklo_epi16(low, zero);
+    const __m128i p1 = _mm_unpackhi_epi16(low, zero);
+    const __m128i p2 = _mm_unpacklo_epi16(high, zero);
+    const __m128i p3 = _mm_unpackhi_epi16(high, zero);
+    __m128 b = _mm_cvtepi32_ps(p0);
+    __m128 g = _mm_cvtepi32_ps(p1);
+    __m128 r = _mm_cvtepi32_ps(p2);
+    __m128 a = _mm_cvtepi32_ps(p3);
+    _MM_TRANSPOSE4_PS(b, g, r, a);
+    const __m128 alpha = _mm_mul_ps(_mm_set1_ps(c.a), coverage);
+    const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(alpha, _mm_set1_ps(255.0f)));
+    const __m128 half = _mm_set1_ps(0.5f);
+    b = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.b), coverage), _mm_mul_ps(b, keep)), half);
+    g = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.g), coverage), _mm_mul_ps(g, keep)), half);
+    r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(c.r), coverage), _mm_mul_ps(r, keep)), half);
+    a = _mm_add_ps(_mm_add_ps(alpha, _mm_mul_ps(a, keep)), half);
+    _MM_TRANSPOSE4_PS(b, g, r, a);
+    // Back to bytes: each vector is now one pixel's blue, green, red, alpha.
+    const __m128i w01 = _mm_packs_epi32(_mm_cvttps_epi32(b), _mm_cvttps_epi32(g));
+    const __m128i w23 = _mm_packs_epi32(_mm_cvttps_epi32(r), _mm_cvttps_epi32(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels), _mm_packus_epi16(w01, w23));
+}
+#endif
+
 inline float clamp01(float v)
 {
     return v < 0 ? 0 : (v > 1 ? 1 : v);
@@ -254,11 +290,13 @@ struct Box {
     float left, top, right, bottom;
 };
 
-// Visits the pixels whose centres lie within [inner, outer] of (cx, cy),
-// widened by a pixel for the anti-aliased rims, and within `box` around the
-// centre, in device pixels.
-template <class Visit>
-void forBand(QImage &image, float cx, float cy, float inner, float outer, const Box &box, Visit visit)
+// Hands each row of the band around (cx, cy) that reaches [inner, outer],
+// widened by a pixel for the anti-aliased rims, and `box` around the centre
+// (device pixels) to `visitRow` as (pixels, py, left, right, xi): the row's
+// offset from the centre, its first and last pixel, and the half width of the
+// hole inside the band (not above 0 where the row passes no hole).
+template <class VisitRow>
+void forBandRows(QImage &image, float cx, float cy, float inner, float outer, const Box &box, VisitRow visitRow)
 {
     const float reachOut = outer + 1.0f;
     const float reachIn = inner - 1.0f;
@@ -266,6 +304,9 @@ void forBand(QImage &image, float cx, float cy, float inner, float outer, const 
     const int bottom = std::min(image.height() - 1, int(std::ceil(cy + std::min(reachOut, box.bottom))));
     const int boxLeft = int(std::floor(cx + box.left));
     const int boxRight = int(std::ceil(cx + box.right));
+    // Once, not per row: scanLine() checks whether the image must detach.
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int y = top; y <= bottom; ++y) {
         const float py = float(y) + 0.5f - cy;
         if (std::fabs(py) > reachOut) {
@@ -273,17 +314,10 @@ void forBand(QImage &image, float cx, float cy, float inner, float outer, const 
         }
         const float xo = std::sqrt(reachOut * reachOut - py * py);
         const float xi = reachIn > std::fabs(py) ? std::sqrt(reachIn * reachIn - py * py) : -1.0f;
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
         const int left = std::max({0, int(std::floor(cx - xo)), boxLeft});
         const int right = std::min({image.width() - 1, int(std::ceil(cx + xo)), boxRight});
-        for (int x = left; x <= right; ++x) {
-            const float px = float(x) + 0.5f - cx;
-            if (xi > 0 && std::fabs(px) < xi) {
-                x = std::max(x, int(std::floor(cx + xi)) - 1); // skip the hole
-                continue;
-            }
-            visit(row[x], px, py, std::sqrt(px * px + py * py));
-        }
+        visitRow(row, py, left, right, xi);
     }
 }
 
@@ -321,7 +355,10 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
                    std::max(box.bottom, y + 2)};
         }
     }
-    forBand(image, cx, cy, inner, outer, box, [&](QRgb &dst, float px, float py, float d) {
+    // Only pixels next to an end can take a cap's coverage.
+    const float capReach = half + 1.0f;
+    const float caps[2][2] = {{radius * sx, radius * sy}, {radius * ex, radius * ey}};
+    const auto coverageAt = [&](float px, float py, float d) {
         float coverage = clamp01(outer - d + 0.5f) - clamp01(inner - d + 0.5f);
         if (!full) {
             const bool inside = wide ? !(cross(ex, ey, px, py) > 0 && cross(px, py, sx, sy) > 0)
@@ -330,19 +367,101 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
                 coverage = 0;
             }
             if (roundCaps) {
-                // Only pixels next to an end can take a cap's coverage.
-                const float reach = half + 1.0f;
-                for (const auto &[capX, capY] : {std::pair{radius * sx, radius * sy}, std::pair{radius * ex, radius * ey}}) {
+                for (const auto &[capX, capY] : caps) {
                     const float dx = px - capX;
                     const float dy = py - capY;
-                    if (std::fabs(dx) < reach && std::fabs(dy) < reach) {
+                    if (std::fabs(dx) < capReach && std::fabs(dy) < capReach) {
                         coverage = std::max(coverage, clamp01(half - std::sqrt(dx * dx + dy * dy) + 0.5f));
                     }
                 }
             }
         }
-        if (coverage > 0) {
-            blend(dst, c.r * coverage, c.g * coverage, c.b * coverage, c.a * coverage);
+        return coverage;
+    };
+    forBandRows(image, cx, cy, inner, outer, box, [&](QRgb *row, float py, int left, int right, float xi) {
+        int x = left;
+#if defined(__SSE2__)
+        // Four pixels at a time, with the same float operations as
+        // coverageAt(), so the same coverage; a pixel in the hole is left as
+        // it is, as the walk below skips it.
+        const __m128 half4 = _mm_set1_ps(0.5f);
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 signBit = _mm_set1_ps(-0.0f);
+        const __m128 centre = _mm_set1_ps(cx);
+        const __m128 pySquared = _mm_set1_ps(py * py);
+        const __m128 outerEdge = _mm_set1_ps(outer);
+        const __m128 innerEdge = _mm_set1_ps(inner);
+        const __m128 hole = _mm_set1_ps(xi);
+        const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
+        const auto clamp4 = [&](__m128 v) { return _mm_min_ps(_mm_max_ps(v, zero), one); };
+        // The caps this row passes near, with their dy squared.
+        int capCount = 0;
+        float capX[2];
+        float capDySquared[2];
+        if (!full && roundCaps) {
+            for (const auto &[cX, cY] : caps) {
+                const float dy = py - cY;
+                if (std::fabs(dy) < capReach) {
+                    capX[capCount] = cX;
+                    capDySquared[capCount++] = dy * dy;
+                }
+            }
+        }
+        for (; x + 3 <= right;) {
+            const __m128 px =
+                _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), lanes)), half4), centre);
+            const __m128 inHole = xi > 0 ? _mm_cmplt_ps(_mm_andnot_ps(signBit, px), hole) : zero;
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(px, px), pySquared));
+            __m128 coverage = _mm_sub_ps(clamp4(_mm_add_ps(_mm_sub_ps(outerEdge, d), half4)),
+                                         clamp4(_mm_add_ps(_mm_sub_ps(innerEdge, d), half4)));
+            if (!full) {
+                __m128 inside;
+                if (wide) {
+                    const __m128 afterEnd = _mm_cmpgt_ps(_mm_sub_ps(_mm_set1_ps(ex * py), _mm_mul_ps(_mm_set1_ps(ey), px)), zero);
+                    const __m128 beforeStart =
+                        _mm_cmpgt_ps(_mm_sub_ps(_mm_mul_ps(px, _mm_set1_ps(sy)), _mm_set1_ps(py * sx)), zero);
+                    inside = _mm_andnot_ps(_mm_and_ps(afterEnd, beforeStart), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+                } else {
+                    const __m128 afterStart =
+                        _mm_cmpge_ps(_mm_sub_ps(_mm_set1_ps(sx * py), _mm_mul_ps(_mm_set1_ps(sy), px)), zero);
+                    const __m128 beforeEnd =
+                        _mm_cmpge_ps(_mm_sub_ps(_mm_mul_ps(px, _mm_set1_ps(ey)), _mm_set1_ps(py * ex)), zero);
+                    inside = _mm_and_ps(afterStart, beforeEnd);
+                }
+                coverage = _mm_and_ps(inside, coverage);
+                for (int k = 0; k < capCount; ++k) {
+                    const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(capX[k]));
+                    const __m128 near = _mm_cmplt_ps(_mm_andnot_ps(signBit, dx), _mm_set1_ps(capReach));
+                    const __m128 cap = clamp4(_mm_add_ps(
+                        _mm_sub_ps(_mm_set1_ps(half), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(capDySquared[k])))),
+                        half4));
+                    coverage = _mm_or_ps(_mm_and_ps(near, _mm_max_ps(coverage, cap)), _mm_andnot_ps(near, coverage));
+                }
+            }
+            coverage = _mm_andnot_ps(inHole, coverage);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(coverage, zero)) != 0) {
+                blendFour(row + x, coverage, c);
+            }
+            if (_mm_movemask_ps(inHole) == 0xF) {
+                // Every pixel from here to the far side of the hole lies in
+                // it, as the walk below skips them.
+                x = std::max(x + 4, int(std::floor(cx + xi)) - 1);
+            } else {
+                x += 4;
+            }
+        }
+#endif
+        for (; x <= right; ++x) {
+            const float px = float(x) + 0.5f - cx;
+            if (xi > 0 && std::fabs(px) < xi) {
+                x = std::max(x, int(std::floor(cx + xi)) - 1); // skip the hole
+                continue;
+            }
+            const float coverage = coverageAt(px, py, std::sqrt(px * px + py * py));
+            if (coverage > 0) {
+                blend(row[x], c.r * coverage, c.g * coverage, c.b * coverage, c.a * coverage);
+            }
         }
     });
 }
