@@ -58,10 +58,21 @@ void AppBackground::setAnimationValue(double value)
     }
     // Only the sheen and the particles move: the regions above the rest of
     // the frame are left alone.
-    QRegion dirty = movingRegion();
+    QRegion dirty = shownMovingRegion();
     animationValue_ = value;
-    dirty += movingRegion();
+    shownRegion_ = {size(), running_, value, movingRegion()};
+    dirty += shownRegion_.region;
     update(dirty);
+}
+
+QRegion AppBackground::shownMovingRegion() const
+{
+    // Compared by value: a NaN never matches, so it is worked out again.
+    const KeptRegion &kept = shownRegion_;
+    if (kept.size != size() || kept.running != running_ || !(kept.value == animationValue_)) {
+        shownRegion_ = {size(), running_, animationValue_, movingRegion()};
+    }
+    return shownRegion_.region;
 }
 
 QRegion AppBackground::movingRegion() const

@@ -39,10 +39,19 @@ protected:
 private:
     void followRunning();
     void setAnimationValue(double value);
+    // movingRegion() of the frame shown, kept from the step that showed it.
+    QRegion shownMovingRegion() const;
 
     AppThemeStyle style_ = AppThemeStyle::neon;
     bool running_ = false;
     double animationValue_ = 0;
     QVariantAnimation *controller_;
     BackgroundPainter::Cache cache_;
+    struct KeptRegion {
+        QSize size;
+        bool running = false;
+        double value = 0;
+        QRegion region;
+    };
+    mutable KeptRegion shownRegion_;
 };
