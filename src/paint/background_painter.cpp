@@ -465,8 +465,7 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
             }
             if (sheen != shown[x]) {
                 shown[x] = sheen;
-                out[x] = sheen == 0 ? still[x]
-                                    : sourceOver(above[x], sourceOver(middle[x], sourceOver(sheen, below[x])));
+                out[x] = sheen == 0 ? still[x] : sourceOverThree(above[x], middle[x], sheen, below[x]);
             }
         };
         // Both frames' runs together, cut wherever either changes.
