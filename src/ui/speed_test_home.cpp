@@ -39,6 +39,23 @@ QWidget *gap(QWidget *parent)
     return spacer;
 }
 
+// The area has no frame and no scroll bar corner to draw, yet Qt hands its
+// empty frame to the style on every animation frame the background repaints
+// under it; its own paint events are skipped.
+class BareScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame) {
+            return true;
+        }
+        return QScrollArea::event(event);
+    }
+};
+
 } // namespace
 
 SpeedTestHome::SpeedTestHome(std::unique_ptr<SpeedTestClient> client, QWidget *parent)
@@ -64,7 +81,7 @@ void SpeedTestHome::build()
     frame_->setLayoutDirection(Qt::RightToLeft);
     background_ = new AppBackground(frame_);
 
-    scroll_ = new QScrollArea(frame_);
+    scroll_ = new BareScrollArea(frame_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
