@@ -258,7 +258,7 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
     sheenShown_.assign(std::size_t(frame_.width()) * std::size_t(frame_.height()), 0);
     frameShown_ = false;
     sheenRuns_.assign(std::size_t(frame_.height()), {});
-    particleRects_.clear();
+    particlePixels_.clear();
     style_ = style;
     pixelSize_ = below_.size();
     devicePixelRatio_ = devicePixelRatio;
@@ -533,14 +533,12 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
 {
     const double ratio = devicePixelRatio_;
     const QRect canvas = frame_.rect();
-    struct Dot {
-        QRect rect;
-        QPainterPath outline;
-        QRgb colour;
-    };
-    std::vector<Dot> dots;
-    // Per particle, where it is now; empty where it has no place.
-    QList<QRect> now(particleCount);
+    const int width = frame_.width();
+    // Every pixel a particle covers now, with its coverage, in drawing order.
+    newParticlePixels_.clear();
+    std::vector<QRgb> colours;
+    std::vector<std::uint8_t> coverage;
+    std::vector<CoverageRaster::Run> runs;
     if (painter.running()) {
         for (int i = 0; i < particleCount; ++i) {
             const Particle p = painter.particle(i, size);
@@ -551,71 +549,65 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
             QPainterPath outline;
             outline.addEllipse(p.centre, p.radius, p.radius);
             // Premultiplied as QPainter's solid fills are.
-            const QRgb colour = qPremultiply(colors::withAlpha(painter.palette_.accent, p.alpha).rgba64()).toArgb32();
-            dots.push_back({rect, outline, colour});
-            now[i] = rect;
-        }
-    }
-    // A particle moves a few pixels a frame: where it was and where it is
-    // are composed as one rectangle when they overlap, not twice over.
-    QList<QRect> rects;
-    for (int i = 0; i < particleCount; ++i) {
-        const QRect was = i < particleRects_.size() ? particleRects_[i] : QRect();
-        if (was.intersects(now[i])) {
-            rects.append(was | now[i]);
-        } else {
-            for (const QRect &rect : {was, now[i]}) {
-                if (!rect.isEmpty()) {
-                    rects.append(rect);
-                }
-            }
-        }
-    }
-    // Where particles were, the sheen's frame comes back; where they are,
-    // they lie between the grid and the glow, in their order, as a frame
-    // drawn afresh has them.
-    std::vector<QRgb> layers;
-    std::vector<std::uint8_t> coverage;
-    std::vector<CoverageRaster::Run> runs;
-    for (const QRect &rect : rects) {
-        const int w = rect.width();
-        layers.resize(std::size_t(w) * std::size_t(rect.height()));
-        for (int y = 0; y < rect.height(); ++y) {
-            const auto *middle = reinterpret_cast<const QRgb *>(middle_.constScanLine(rect.top() + y));
-            for (int x = 0; x < w; ++x) {
-                layers[std::size_t(y * w + x)] =
-                    sourceOver(middle[rect.left() + x], sheenOverBelow(rect.left() + x, rect.top() + y));
-            }
-        }
-        coverage.resize(std::size_t(w));
-        for (const Dot &dot : dots) {
-            if (!dot.rect.intersects(rect)) {
-                continue;
-            }
-            particleRaster_.reset(w, 0, rect.height());
-            particleRaster_.addPath(dot.outline, ratio, -QPointF(rect.topLeft()));
+            colours.push_back(qPremultiply(colors::withAlpha(painter.palette_.accent, p.alpha).rgba64()).toArgb32());
+            const int dot = int(colours.size()) - 1;
+            particleRaster_.reset(rect.width(), 0, rect.height());
+            particleRaster_.addPath(outline, ratio, -QPointF(rect.topLeft()));
+            coverage.resize(std::size_t(rect.width()));
             for (int y = 0; y < rect.height(); ++y) {
                 particleRaster_.takeRow(y, coverage.data(), runs);
+                const int rowStart = (rect.top() + y) * width + rect.left();
                 for (const CoverageRaster::Run &run : runs) {
                     for (int x = run.first; x < run.last; ++x) {
                         const int c = run.coverage < 0 ? coverage[std::size_t(x)] : run.coverage;
                         if (c != 0) {
-                            QRgb &pixel = layers[std::size_t(y * w + x)];
-                            pixel = sourceOver(c == 255 ? dot.colour : byteMul(dot.colour, uint(c)), pixel);
+                            newParticlePixels_.push_back({rowStart + x, dot, c});
                         }
                     }
                 }
             }
         }
-        for (int y = 0; y < rect.height(); ++y) {
-            const auto *above = reinterpret_cast<const QRgb *>(above_.constScanLine(rect.top() + y));
-            auto *out = reinterpret_cast<QRgb *>(frame_.scanLine(rect.top() + y));
-            for (int x = 0; x < w; ++x) {
-                out[rect.left() + x] = sourceOver(above[rect.left() + x], layers[std::size_t(y * w + x)]);
+    }
+    // Where particles overlap, a pixel takes them in their order, as a frame
+    // drawn afresh has them.
+    std::sort(newParticlePixels_.begin(), newParticlePixels_.end(), [](const ParticlePixel &a, const ParticlePixel &b) {
+        return a.pixel != b.pixel ? a.pixel < b.pixel : a.particle < b.particle;
+    });
+    auto *frame = reinterpret_cast<QRgb *>(frame_.bits());
+    const auto *still = reinterpret_cast<const QRgb *>(still_.constBits());
+    const auto *below = reinterpret_cast<const QRgb *>(below_.constBits());
+    const auto *middle = reinterpret_cast<const QRgb *>(middle_.constBits());
+    const auto *above = reinterpret_cast<const QRgb *>(above_.constBits());
+    // What the sheen's pass leaves at a pixel: the frame without particles.
+    const auto sheenFrame = [&](int pixel) {
+        const QRgb sheen = sheenShown_[std::size_t(pixel)];
+        return sheen == 0 ? still[pixel] : sourceOverThree(above[pixel], middle[pixel], sheen, below[pixel]);
+    };
+    // Where particles were and are not now, the frame without them comes
+    // back; the sheen's pass has already done so where the sheen changed.
+    std::vector<int> covered;
+    covered.reserve(newParticlePixels_.size());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < newParticlePixels_.size();) {
+        const int pixel = newParticlePixels_[i].pixel;
+        for (; j < particlePixels_.size() && particlePixels_[j] <= pixel; ++j) {
+            if (particlePixels_[j] < pixel) {
+                frame[particlePixels_[j]] = sheenFrame(particlePixels_[j]);
             }
         }
+        QRgb layers = sourceOver(middle[pixel], sourceOver(sheenShown_[std::size_t(pixel)], below[pixel]));
+        for (; i < newParticlePixels_.size() && newParticlePixels_[i].pixel == pixel; ++i) {
+            const QRgb colour = colours[std::size_t(newParticlePixels_[i].particle)];
+            const int c = newParticlePixels_[i].coverage;
+            layers = sourceOver(c == 255 ? colour : byteMul(colour, uint(c)), layers);
+        }
+        frame[pixel] = sourceOver(above[pixel], layers);
+        covered.push_back(pixel);
     }
-    particleRects_ = now;
+    for (; j < particlePixels_.size(); ++j) {
+        frame[particlePixels_[j]] = sheenFrame(particlePixels_[j]);
+    }
+    particlePixels_.swap(covered);
 }
 
 void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF size)

@@ -53,11 +53,17 @@ public:
         // Per device row of frame_, the sheen's coverage as runs.
         std::vector<std::vector<CoverageRaster::Run>> sheenRuns_;
         std::vector<CoverageRaster::Run> newRuns_;
-        // Per particle, the device rectangle that holds it in frame_ (empty
-        // where it has none).
-        QList<QRect> particleRects_;
         CoverageRaster raster_;
         CoverageRaster particleRaster_;
+        // The device pixels (row * width + column) some particle covers in
+        // frame_, ascending; and this frame's covered pixels while it is made.
+        std::vector<int> particlePixels_;
+        struct ParticlePixel {
+            int pixel;
+            int particle; // in drawing order
+            int coverage;
+        };
+        std::vector<ParticlePixel> newParticlePixels_;
         std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
         // The sheen's own pixel (colour times coverage) in frame_, per device
         // pixel: where a new frame's is the same, so is the frame.
