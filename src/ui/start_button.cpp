@@ -309,7 +309,16 @@ const QImage &StartButton::imageOf(Entry &entry, double devicePixelRatio)
     if (!entry.image.isNull() && entry.image.devicePixelRatio() == devicePixelRatio) {
         return entry.image;
     }
+    const auto kept = std::find_if(keptImages_.begin(), keptImages_.end(), [&](const KeptImage &image) {
+        return image.text == entry.text && image.fontSize == entry.fontSize && image.shadow == entry.shadow &&
+               image.image.devicePixelRatio() == devicePixelRatio;
+    });
+    if (kept != keptImages_.end()) {
+        entry.image = kept->image;
+        return entry.image;
+    }
     // The text and its blurred shadow are drawn once per text, not per frame.
+    ++textRenders_;
     const TextLine line = centreLine(entry.text, entry.fontSize);
     const double room = shadowRoom();
     const QSizeF canvas(line.width() + 2 * room, entry.fontSize + 2 * room);
@@ -322,6 +331,10 @@ const QImage &StartButton::imageOf(Entry &entry, double devicePixelRatio)
         entry.image = withShadow;
     } else {
         entry.image = text;
+    }
+    keptImages_.push_front({entry.text, entry.fontSize, entry.shadow, entry.image});
+    if (keptImages_.size() > keptImageCount) {
+        keptImages_.pop_back();
     }
     return entry.image;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <functional>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
         return {progress_, isRunning(), animationValue_, tapBurst_, showsFocusRing()};
     }
 
+    // How often a text of the centre was drawn with its shadow, for tests of
+    // the images kept.
+    int textRenders() const { return textRenders_; }
+
     // Room left around the square for the rings that reach past it.
     static int marginFor(double size);
     int margin() const { return marginFor(size_); }
@@ -135,4 +140,16 @@ private:
     RingPainter::Cache ringCache_;
     // The unit under the figure, shaped once per unit rather than per frame.
     std::optional<TextLine> unitLine_;
+    // The centre's latest texts as drawn, most recent first: on a steady link
+    // the live figure comes back to the same few values, and each new image
+    // costs a blur of its shadow.
+    struct KeptImage {
+        QString text;
+        double fontSize;
+        bool shadow;
+        QImage image;
+    };
+    static constexpr std::size_t keptImageCount = 8;
+    std::deque<KeptImage> keptImages_;
+    int textRenders_ = 0;
 };

@@ -285,6 +285,31 @@ private Q_SLOTS:
         QCOMPARE(shown[0].opacity, 1.0);
     }
 
+    void aFigureShownAgainReusesItsImage()
+    {
+        // On a steady link the live figure comes back to the same values;
+        // each is drawn with its blurred shadow once, and shown again as it
+        // was drawn.
+        StartButton button;
+        apply(button, {TestMode::speed, TestPhase::download, 12.4, AppLanguage::en, 261});
+        const QRectF square = button.squareRect();
+        // Inside the glow's smallest disc: the ring's motion leaves it alone.
+        const QRect centre = QRectF(square.center() - QPointF(70, 40), QSizeF(140, 80)).toAlignedRect();
+        const QImage first = shot(button).copy(centre);
+        QCOMPARE(button.textRenders(), 1);
+        button.setValue(13.1);
+        const QImage other = shot(button).copy(centre);
+        QCOMPARE(button.textRenders(), 2);
+        QVERIFY(other != first);
+        button.setValue(12.4);
+        QCOMPARE(shot(button).copy(centre), first);
+        QCOMPARE(button.textRenders(), 2);
+        // Another size is another image.
+        button.setGaugeSize(200);
+        shot(button);
+        QCOMPARE(button.textRenders(), 3);
+    }
+
     void tapAnywhereOnTheSquareInEveryPhase_data() { ringAnimationFollowsRunningPhases_data(); }
     void tapAnywhereOnTheSquareInEveryPhase()
     {
