@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The CPU share of the real app window while a run animates.
 
-    window_cpu.py APP [SECONDS]
+    window_cpu.py APP [SECONDS [RATE]]
 
 Runs the unmodified binary under Xvfb against the reference service, inside
 the same private namespaces as the end-to-end test (whose machine it
 borrows), with the loopback shaped so the download lasts well past the
 measurement. Starts a speed run from the keyboard, waits for the download to
 be under way, then reads the CPU time of the app and of Xvfb from /proc over
-SECONDS (20 by default). Prints one line of JSON: the shares of one core.
+SECONDS (20 by default). RATE is a tc rate, 10mbit by default: a slow link,
+as the figure this bench answers was read on. Prints one line of JSON: the
+shares of one core.
 Needs root; prints {"skipped": ...} otherwise.
 """
 import json
@@ -21,9 +23,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 import e2e_driver  # noqa: E402  (its machine: Xvfb, D-Bus, the reference service)
 
-# 200 MB of download at this rate take 40 s: the whole measurement falls
-# inside the download phase.
-RATE = "40mbit"
+# 200 MB of download at this rate take 160 s: the whole measurement falls
+# inside the download phase (also at 40mbit, where they take 40 s).
+RATE = "10mbit"
 # From the key press: the identity lookup and the ping phase on loopback.
 SETTLE_S = 5
 
@@ -50,7 +52,7 @@ def thread_seconds(pid):
     return seconds
 
 
-def measure(binary, seconds):
+def measure(binary, seconds, rate):
     artifacts = "/tmp/vyn-window-cpu"
     machine = e2e_driver.Machine(artifacts, "127.0.0.1")
     try:
@@ -58,7 +60,7 @@ def measure(binary, seconds):
         machine.start()
         window = machine.start_app(binary)
         subprocess.run(["xdotool", "windowsize", "--sync", window, "560", "900"], check=True)
-        subprocess.run(["tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", RATE, "burst", "256kb",
+        subprocess.run(["tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", rate, "burst", "256kb",
                         "latency", "100ms"], check=True)
         time.sleep(1)
         # The start button has the focus from start-up.
@@ -77,7 +79,7 @@ def measure(binary, seconds):
         threads = {name: round((used - threads_start.get(name, 0.0)) / wall, 4) for name, used in threads_end.items()
                    if used - threads_start.get(name, 0.0) > 0}
         return {"app_cpu_share": app, "xvfb_cpu_share": server, "thread_cpu_shares": threads, "seconds": wall,
-                "rate": RATE}
+                "rate": rate}
     finally:
         subprocess.run(["tc", "qdisc", "del", "dev", "lo", "root"], stderr=subprocess.DEVNULL)
         machine.stop()
@@ -90,7 +92,8 @@ def main():
     if os.environ.get("VYN_E2E_INSIDE") == "1" and os.getpid() == 1:
         binary = sys.argv[1]
         seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20.0
-        print(json.dumps(measure(binary, seconds)))
+        rate = sys.argv[3] if len(sys.argv) > 3 else RATE
+        print(json.dumps(measure(binary, seconds, rate)))
         sys.stdout.flush()
         return 0
     return subprocess.call(
