@@ -328,6 +328,14 @@ qint64 BackgroundPainter::Cache::IndexLine::at(int y) const
 }
 
 namespace {
+// The frame without particles at a pixel whose sheen is `sheen`: the still
+// picture where it has none, else the layers composed again. The sheen's pass
+// and the particles' both give pixels back this way, so their pixels agree.
+inline QRgb sheenFramePixel(QRgb sheen, QRgb still, QRgb below, QRgb middle, QRgb above)
+{
+    return sheen == 0 ? still : sourceOverThree(above, middle, sheen, below);
+}
+
 inline int tableIndex(qint64 position)
 {
     return int(std::clamp<qint64>((position + (1 << 15)) >> 16, 0, gradientTableSize - 1));
@@ -465,7 +473,7 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
             }
             if (sheen != shown[x]) {
                 shown[x] = sheen;
-                out[x] = sheen == 0 ? still[x] : sourceOverThree(above[x], middle[x], sheen, below[x]);
+                out[x] = sheenFramePixel(sheen, still[x], below[x], middle[x], above[x]);
             }
         };
         // Both frames' runs together, cut wherever either changes.
@@ -580,13 +588,12 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
     const auto *above = reinterpret_cast<const QRgb *>(above_.constBits());
     // What the sheen's pass leaves at a pixel: the frame without particles.
     const auto sheenFrame = [&](int pixel) {
-        const QRgb sheen = sheenShown_[std::size_t(pixel)];
-        return sheen == 0 ? still[pixel] : sourceOverThree(above[pixel], middle[pixel], sheen, below[pixel]);
+        return sheenFramePixel(sheenShown_[std::size_t(pixel)], still[pixel], below[pixel], middle[pixel], above[pixel]);
     };
     // Where particles were and are not now, the frame without them comes
     // back; the sheen's pass has already done so where the sheen changed.
-    std::vector<int> covered;
-    covered.reserve(newParticlePixels_.size());
+    std::vector<int> &covered = coveredPixels_;
+    covered.clear();
     std::size_t j = 0;
     for (std::size_t i = 0; i < newParticlePixels_.size();) {
         const int pixel = newParticlePixels_[i].pixel;

@@ -64,6 +64,7 @@ public:
             int coverage;
         };
         std::vector<ParticlePixel> newParticlePixels_;
+        std::vector<int> coveredPixels_; // becomes particlePixels_ at the frame's end
         std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
         // The sheen's own pixel (colour times coverage) in frame_, per device
         // pixel: where a new frame's is the same, so is the frame.

@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
