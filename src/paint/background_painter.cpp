@@ -316,12 +316,6 @@ QRect particleDeviceRect(const BackgroundPainter::Particle &p, double ratio, con
 }
 } // namespace
 
-QRgb BackgroundPainter::Cache::sheenOverBelow(int x, int y) const
-{
-    const QRgb below = reinterpret_cast<const QRgb *>(below_.constScanLine(y))[x];
-    return sourceOver(sheenShown_[std::size_t(y) * std::size_t(frame_.width()) + std::size_t(x)], below);
-}
-
 qint64 BackgroundPainter::Cache::IndexLine::at(int y) const
 {
     return qint64(std::llround((origin + rowStep * y) * 65536.0));

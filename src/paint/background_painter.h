@@ -39,8 +39,6 @@ public:
         void advance(const BackgroundPainter &painter, QSizeF size);
         void composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours, bool placed);
         void composeParticles(const BackgroundPainter &painter, QSizeF size);
-        // The sheen of frame_ over the base layer at a device pixel.
-        QRgb sheenOverBelow(int x, int y) const;
 
         QImage below_; // base and diagonal gradient, opaque
         QImage middle_; // grid and light beam
