@@ -245,15 +245,14 @@ void BackgroundPainter::Cache::rebuild(AppThemeStyle style, QSizeF size, double 
     }
     // Blended exactly as a frame blends them, so its pixels away from the
     // moving parts are the same.
-    still_ = transparentImage(size, devicePixelRatio);
+    QImage still = transparentImage(size, devicePixelRatio);
     {
-        QPainter p(&still_);
+        QPainter p(&still);
         p.drawImage(QPointF(0, 0), below_);
         p.drawImage(QPointF(0, 0), middle_);
         p.drawImage(QPointF(0, 0), above_);
     }
-    still_ = std::move(still_).convertToFormat(QImage::Format_RGB32);
-    frame_ = still_.copy();
+    frame_ = std::move(still).convertToFormat(QImage::Format_RGB32);
     gradient_.clear();
     sheenShown_.assign(std::size_t(frame_.width()) * std::size_t(frame_.height()), 0);
     frameShown_ = false;
@@ -322,12 +321,14 @@ qint64 BackgroundPainter::Cache::IndexLine::at(int y) const
 }
 
 namespace {
-// The frame without particles at a pixel whose sheen is `sheen`: the still
-// picture where it has none, else the layers composed again. The sheen's pass
-// and the particles' both give pixels back this way, so their pixels agree.
-inline QRgb sheenFramePixel(QRgb sheen, QRgb still, QRgb below, QRgb middle, QRgb above)
+// The frame without particles at a pixel whose sheen is `sheen`. With no
+// sheen this is the still picture: over a clear source Qt's arithmetic gives
+// the destination back unchanged, so the layers alone compose to it, and the
+// sheen's pass need not read a fourth image. The particles' pass gives pixels
+// back the same way, so their pixels agree.
+inline QRgb sheenFramePixel(QRgb sheen, QRgb below, QRgb middle, QRgb above)
 {
-    return sheen == 0 ? still : sourceOverThree(above, middle, sheen, below);
+    return sourceOverThree(above, middle, sheen, below);
 }
 
 inline int tableIndex(qint64 position)
@@ -418,6 +419,8 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     raster_.addPath(path, ratio);
     coverage_.resize(std::size_t(width) * std::size_t(bottom - top));
     const QRgb *table = gradient_.data();
+    const std::uint16_t *keys = stepKeys_.data();
+    coverageTop_ = top;
     // Where neither frame's sheen varies from pixel to pixel, an unchanged
     // coverage can only change the picture where the gradient's colour
     // steps moved.
@@ -446,28 +449,35 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         if (newRuns_.empty() && before.empty()) {
             continue;
         }
-        const auto *still = reinterpret_cast<const QRgb *>(still_.constScanLine(y));
         const auto *below = reinterpret_cast<const QRgb *>(below_.constScanLine(y));
         const auto *middle = reinterpret_cast<const QRgb *>(middle_.constScanLine(y));
         const auto *above = reinterpret_cast<const QRgb *>(above_.constScanLine(y));
         auto *out = reinterpret_cast<QRgb *>(frame_.scanLine(y));
-        QRgb *shown = sheenShown_.data() + std::size_t(y) * std::size_t(width);
+        std::uint16_t *shown = sheenShown_.data() + std::size_t(y) * std::size_t(width);
         const qint64 rowStart = index_.at(y);
         const qint64 shownRowStart = shownIndex_.at(y);
-        // One pixel of the new frame, composed only where its sheen differs
-        // from the one shown.
+        // One pixel of the new frame, composed only where its sheen may
+        // differ from the one shown: a step's key names its colour only in
+        // the gradient it was taken from, and a pixel covered in part is
+        // worked out again each time.
         const auto visit = [&](int x, int runCoverage) __attribute__((always_inline)) {
             const int c = runCoverage < 0 ? coverage[x] : runCoverage;
-            QRgb sheen = 0;
+            int index = 0;
+            std::uint16_t key = 0;
             if (c != 0) {
-                sheen = table[tableIndex(rowStart + qint64(x) * index_.step)];
-                if (c != 255) {
-                    sheen = byteMul(sheen, uint(c));
-                }
+                index = tableIndex(rowStart + qint64(x) * index_.step);
+                key = c == 255 ? keys[index] : partlyCovered;
             }
-            if (sheen != shown[x]) {
-                shown[x] = sheen;
-                out[x] = sheenFramePixel(sheen, still[x], below[x], middle[x], above[x]);
+            if (key != shown[x] || key == partlyCovered || !sameColours) {
+                shown[x] = key;
+                QRgb sheen = 0;
+                if (c != 0) {
+                    sheen = table[index];
+                    if (c != 255) {
+                        sheen = byteMul(sheen, uint(c));
+                    }
+                }
+                out[x] = sheenFramePixel(sheen, below[x], middle[x], above[x]);
             }
         };
         // Both frames' runs together, cut wherever either changes.
@@ -531,6 +541,28 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     }
 }
 
+QRgb BackgroundPainter::Cache::shownSheen(int pixel) const
+{
+    const std::uint16_t key = sheenShown_[std::size_t(pixel)];
+    if (key != partlyCovered) {
+        return keyColours_[key];
+    }
+    // Covered in part, so in one of this frame's runs: the sheen's pass has
+    // just visited it.
+    const int width = frame_.width();
+    const int y = pixel / width;
+    const int x = pixel % width;
+    for (const CoverageRaster::Run &run : sheenRuns_[std::size_t(y)]) {
+        if (x >= run.first && x < run.last) {
+            const int c = run.coverage >= 0
+                              ? run.coverage
+                              : coverage_[std::size_t(y - coverageTop_) * std::size_t(width) + std::size_t(x)];
+            return byteMul(gradient_[std::size_t(tableIndex(index_.at(y) + qint64(x) * index_.step))], uint(c));
+        }
+    }
+    return 0;
+}
+
 void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter, QSizeF size)
 {
     const double ratio = devicePixelRatio_;
@@ -576,13 +608,12 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
         return a.pixel != b.pixel ? a.pixel < b.pixel : a.particle < b.particle;
     });
     auto *frame = reinterpret_cast<QRgb *>(frame_.bits());
-    const auto *still = reinterpret_cast<const QRgb *>(still_.constBits());
     const auto *below = reinterpret_cast<const QRgb *>(below_.constBits());
     const auto *middle = reinterpret_cast<const QRgb *>(middle_.constBits());
     const auto *above = reinterpret_cast<const QRgb *>(above_.constBits());
     // What the sheen's pass leaves at a pixel: the frame without particles.
     const auto sheenFrame = [&](int pixel) {
-        return sheenFramePixel(sheenShown_[std::size_t(pixel)], still[pixel], below[pixel], middle[pixel], above[pixel]);
+        return sheenFramePixel(shownSheen(pixel), below[pixel], middle[pixel], above[pixel]);
     };
     // Where particles were and are not now, the frame without them comes
     // back; the sheen's pass has already done so where the sheen changed.
@@ -596,7 +627,7 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
                 frame[particlePixels_[j]] = sheenFrame(particlePixels_[j]);
             }
         }
-        QRgb layers = sourceOver(middle[pixel], sourceOver(sheenShown_[std::size_t(pixel)], below[pixel]));
+        QRgb layers = sourceOver(middle[pixel], sourceOver(shownSheen(pixel), below[pixel]));
         for (; i < newParticlePixels_.size() && newParticlePixels_[i].pixel == pixel; ++i) {
             const QRgb colour = colours[std::size_t(newParticlePixels_[i].particle)];
             const int c = newParticlePixels_[i].coverage;
@@ -623,10 +654,16 @@ void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF 
     if (!sameColours) {
         gradient_ = gradientTable(gradient.stops());
         gradientSteps_.clear();
+        static_assert(gradientTableSize + 1 < partlyCovered, "every step has a key of its own");
+        stepKeys_.assign(gradientTableSize, 1);
+        keyColours_.assign(2, gradient_.front());
+        keyColours_.front() = 0;
         for (int i = 1; i < gradientTableSize; ++i) {
             if (gradient_[std::size_t(i)] != gradient_[std::size_t(i - 1)]) {
                 gradientSteps_.push_back(i);
+                keyColours_.push_back(gradient_[std::size_t(i)]);
             }
+            stepKeys_[std::size_t(i)] = std::uint16_t(keyColours_.size() - 1);
         }
     }
     // The index at a device pixel's centre, as the raster engine maps it

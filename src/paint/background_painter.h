@@ -39,11 +39,12 @@ public:
         void advance(const BackgroundPainter &painter, QSizeF size);
         void composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours, bool placed);
         void composeParticles(const BackgroundPainter &painter, QSizeF size);
+        // The sheen's own pixel in frame_ at a device pixel.
+        QRgb shownSheen(int pixel) const;
 
         QImage below_; // base and diagonal gradient, opaque
         QImage middle_; // grid and light beam
         QImage above_; // corner glow and vignette
-        QImage still_; // the three composed, opaque
         QImage frame_; // the frame of frameRunning_ and frameValue_, opaque
         bool frameShown_ = false;
         bool frameRunning_ = false;
@@ -64,12 +65,21 @@ public:
         std::vector<ParticlePixel> newParticlePixels_;
         std::vector<int> coveredPixels_; // becomes particlePixels_ at the frame's end
         std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
-        // The sheen's own pixel (colour times coverage) in frame_, per device
-        // pixel: where a new frame's is the same, so is the frame.
-        std::vector<QRgb> sheenShown_;
+        // The sheen's own pixel in frame_, per device pixel, as a key: where a
+        // new frame's key is the same, so is the frame. 0 where there is no
+        // sheen, the colour's step of the gradient (from 1) where the sheen
+        // covers the pixel fully, partlyCovered where it covers it in part.
+        // Half the bytes of the colour: the pass costs what it reads.
+        static constexpr std::uint16_t partlyCovered = 0xffff;
+        std::vector<std::uint16_t> sheenShown_;
+        int coverageTop_ = 0; // the first row of coverage_
         std::vector<QRgb> gradient_; // the sheen's colours, premultiplied
         // The indices where the colour changes from the index before.
         std::vector<int> gradientSteps_;
+        // Per index of the gradient, the key of its step; and per key, the
+        // step's colour.
+        std::vector<std::uint16_t> stepKeys_;
+        std::vector<QRgb> keyColours_;
         // Each step's index times the pixels per index, of this frame and of
         // the one shown; and room for the pixels each step spans in a row.
         std::vector<double> stepReach_;
