@@ -466,6 +466,37 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
     });
 }
 
+// One row of a disc of `radius` around (cx, cy) on an image `width` wide:
+// the pixels it touches, and those whose centres lie within radius - 1, which
+// it covers fully (none where solidLeft > solidRight).
+struct DiscRow {
+    bool touched = false;
+    float py = 0;
+    int left = 0;
+    int right = -1;
+    int solidLeft = 0;
+    int solidRight = -1;
+};
+
+DiscRow discRow(int y, int width, float cx, float cy, float radius)
+{
+    const float reach = radius + 1.0f;
+    const float solid = radius - 1.0f;
+    DiscRow row;
+    row.py = float(y) + 0.5f - cy;
+    if (std::fabs(row.py) > reach) {
+        return row;
+    }
+    row.touched = true;
+    const float xo = std::sqrt(reach * reach - row.py * row.py);
+    const float xs = solid > std::fabs(row.py) ? std::sqrt(solid * solid - row.py * row.py) : -1.0f;
+    row.left = std::max(0, int(std::floor(cx - xo)));
+    row.right = std::min(width - 1, int(std::ceil(cx + xo)));
+    row.solidLeft = xs > 0 ? std::max(row.left, int(std::ceil(cx - xs - 0.5f))) : row.right + 1;
+    row.solidRight = xs > 0 ? std::min(row.right, int(std::floor(cx + xs - 0.5f))) : row.right;
+    return row;
+}
+
 // `source` laid over `image` inside a disc of `radius` around (cx, cy); the
 // inside of each row is a plain premultiplied source-over, only the two rim
 // pixels of a row are weighted by their coverage. With `composed` (`source`
@@ -473,24 +504,20 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
 void blendDisc(QImage &image, const QImage &source, float cx, float cy, float radius, const QImage *composed = nullptr)
 {
     const float reach = radius + 1.0f;
-    const float solid = radius - 1.0f;
     const int top = std::max(0, int(std::floor(cy - reach)));
     const int bottom = std::min(image.height() - 1, int(std::ceil(cy + reach)));
     for (int y = top; y <= bottom; ++y) {
-        const float py = float(y) + 0.5f - cy;
-        if (std::fabs(py) > reach) {
+        const DiscRow disc = discRow(y, image.width(), cx, cy, radius);
+        if (!disc.touched) {
             continue;
         }
-        const float xo = std::sqrt(reach * reach - py * py);
-        const float xs = solid > std::fabs(py) ? std::sqrt(solid * solid - py * py) : -1.0f;
+        const float py = disc.py;
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        const int left = std::max(0, int(std::floor(cx - xo)));
-        const int right = std::min(image.width() - 1, int(std::ceil(cx + xo)));
-        // Pixels whose centres lie within radius - 1 are fully covered.
-        const int solidLeft = xs > 0 ? std::max(left, int(std::ceil(cx - xs - 0.5f))) : right + 1;
-        const int solidRight = xs > 0 ? std::min(right, int(std::floor(cx + xs - 0.5f))) : right;
-        for (int x = left; x <= right; ++x) {
+        const int right = disc.right;
+        const int solidLeft = disc.solidLeft;
+        const int solidRight = disc.solidRight;
+        for (int x = disc.left; x <= right; ++x) {
             if (x == solidLeft) {
                 if (composed != nullptr) {
                     const auto *done = reinterpret_cast<const QRgb *>(composed->constScanLine(y));
@@ -516,6 +543,27 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
                       float(qAlpha(s)) * coverage);
             }
         }
+    }
+}
+
+// `base` copied onto `image` except inside a disc that blendDisc() will
+// then copy from its composed picture: that inside is written once a frame,
+// not twice.
+void copyAroundDisc(QImage &image, const QImage &base, float cx, float cy, float radius)
+{
+    const qsizetype line = image.bytesPerLine();
+    for (int y = 0; y < image.height(); ++y) {
+        const DiscRow disc = discRow(y, image.width(), cx, cy, radius);
+        const uchar *from = base.constScanLine(y);
+        uchar *to = image.scanLine(y);
+        if (!disc.touched || disc.solidLeft > disc.solidRight) {
+            std::copy_n(from, line, to);
+            continue;
+        }
+        const auto bytes = [](int pixels) { return qsizetype(pixels) * qsizetype(sizeof(QRgb)); };
+        std::copy_n(from, bytes(disc.solidLeft), to);
+        const qsizetype after = bytes(disc.solidRight + 1);
+        std::copy_n(from + after, line - after, to + after);
     }
 }
 
@@ -574,22 +622,26 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
     }
     QImage &frame = cache.frame_;
     const QImage &base = running_ ? cache.runningBase_ : cache.idleBase_;
-    std::copy_n(base.constBits(), base.sizeInBytes(), frame.bits());
-    {
+    const QPointF c = (centre(size) + QPointF(cache.margin_, cache.margin_)) * ratio;
+    const float cx = float(c.x());
+    const float cy = float(c.y());
+    const double r = radius(size) * ratio;
+    const double a = animationValue_;
+    const float glowRadius = float((0.72 + 0.22 * a) * r);
+    // Under a tap's burst the base is no longer the running one alone.
+    const bool glowComposed = running_ && !tapBurst_;
+    if (glowComposed) {
+        copyAroundDisc(frame, base, cx, cy, glowRadius);
+    } else {
+        std::copy_n(base.constBits(), base.sizeInBytes(), frame.bits());
+    }
+    if (tapBurst_) {
         QPainter p(&frame);
-        if (tapBurst_) {
-            p.drawImage(QPointF(0, 0), cache.burst_);
-        }
+        p.drawImage(QPointF(0, 0), cache.burst_);
     }
     if (running_) {
-        const QPointF c = (centre(size) + QPointF(cache.margin_, cache.margin_)) * ratio;
-        const float cx = float(c.x());
-        const float cy = float(c.y());
-        const double r = radius(size) * ratio;
-        const double a = animationValue_;
         const QColor cyan = colors::accentCyan;
-        // Under a tap's burst the base is no longer the running one alone.
-        blendDisc(frame, cache.coreGlow_, cx, cy, float((0.72 + 0.22 * a) * r), tapBurst_ ? nullptr : &cache.glowOverBase_);
+        blendDisc(frame, cache.coreGlow_, cx, cy, glowRadius, glowComposed ? &cache.glowOverBase_ : nullptr);
         for (int k = 0; k < 3; ++k) {
             const double t = ripple(k, a);
             strokeBand(frame, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio), colors::withAlpha(cyan, (1 - t) * 0.2),
