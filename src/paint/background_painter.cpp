@@ -420,7 +420,6 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     coverage_.resize(std::size_t(width) * std::size_t(bottom - top));
     const QRgb *table = gradient_.data();
     const std::uint16_t *keys = stepKeys_.data();
-    coverageTop_ = top;
     // Where neither frame's sheen varies from pixel to pixel, an unchanged
     // coverage can only change the picture where the gradient's colour
     // steps moved.
@@ -544,8 +543,13 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
 QRgb BackgroundPainter::Cache::shownSheen(int pixel) const
 {
     const std::uint16_t key = sheenShown_[std::size_t(pixel)];
+    if (key == 0) {
+        return 0;
+    }
     if (key != partlyCovered) {
-        return keyColours_[key];
+        // Key 1 is the gradient's first colour, each later key the colour from
+        // its step on.
+        return gradient_[key == 1 ? 0 : std::size_t(gradientSteps_[std::size_t(key - 2)])];
     }
     // Covered in part, so in one of this frame's runs: the sheen's pass has
     // just visited it.
@@ -556,7 +560,7 @@ QRgb BackgroundPainter::Cache::shownSheen(int pixel) const
         if (x >= run.first && x < run.last) {
             const int c = run.coverage >= 0
                               ? run.coverage
-                              : coverage_[std::size_t(y - coverageTop_) * std::size_t(width) + std::size_t(x)];
+                              : coverage_[std::size_t(y - raster_.top()) * std::size_t(width) + std::size_t(x)];
             return byteMul(gradient_[std::size_t(tableIndex(index_.at(y) + qint64(x) * index_.step))], uint(c));
         }
     }
@@ -656,14 +660,11 @@ void BackgroundPainter::Cache::advance(const BackgroundPainter &painter, QSizeF 
         gradientSteps_.clear();
         static_assert(gradientTableSize + 1 < partlyCovered, "every step has a key of its own");
         stepKeys_.assign(gradientTableSize, 1);
-        keyColours_.assign(2, gradient_.front());
-        keyColours_.front() = 0;
         for (int i = 1; i < gradientTableSize; ++i) {
             if (gradient_[std::size_t(i)] != gradient_[std::size_t(i - 1)]) {
                 gradientSteps_.push_back(i);
-                keyColours_.push_back(gradient_[std::size_t(i)]);
             }
-            stepKeys_[std::size_t(i)] = std::uint16_t(keyColours_.size() - 1);
+            stepKeys_[std::size_t(i)] = std::uint16_t(gradientSteps_.size() + 1);
         }
     }
     // The index at a device pixel's centre, as the raster engine maps it

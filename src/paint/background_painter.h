@@ -72,14 +72,11 @@ public:
         // Half the bytes of the colour: the pass costs what it reads.
         static constexpr std::uint16_t partlyCovered = 0xffff;
         std::vector<std::uint16_t> sheenShown_;
-        int coverageTop_ = 0; // the first row of coverage_
         std::vector<QRgb> gradient_; // the sheen's colours, premultiplied
         // The indices where the colour changes from the index before.
         std::vector<int> gradientSteps_;
-        // Per index of the gradient, the key of its step; and per key, the
-        // step's colour.
+        // Per index of the gradient, the key of its step.
         std::vector<std::uint16_t> stepKeys_;
-        std::vector<QRgb> keyColours_;
         // Each step's index times the pixels per index, of this frame and of
         // the one shown; and room for the pixels each step spans in a row.
         std::vector<double> stepReach_;
