@@ -431,6 +431,8 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         const std::size_t steps = gradientSteps_.size();
         stepReach_.resize(2 * steps);
         spans_.resize(2 * steps);
+        // Two slots a step: a span of one or two pixels needs no more.
+        positions_.resize(std::max(positions_.size(), 2 * steps + 2));
         for (std::size_t k = 0; k < steps; ++k) {
             stepReach_[k] = gradientSteps_[k] * nowPerIndex;
             stepReach_[steps + k] = gradientSteps_[k] * shownPerIndex;
@@ -523,11 +525,32 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 stepSpans(stepReach_.data() + k, stepReach_.data() + steps + k, count,
                           IndexReach(rowStart, index_.step).base, IndexReach(shownRowStart, shownIndex_.step).base,
                           lows, highs);
+                // The spans are mostly a pixel or none, so their pixels are
+                // listed without a branch per span and visited in one loop.
+                int *positions = positions_.data();
+                std::size_t listed = 0;
                 for (std::size_t i = 0; i < count; ++i) {
                     const int stop = std::min(end, highs[i]);
-                    for (int px = std::max(from, lows[i]); px < stop; ++px) {
-                        visit(px, 255);
+                    const int start = std::max(from, lows[i]);
+                    positions[listed] = start;
+                    listed += std::size_t(start < stop);
+                    positions[listed] = start + 1;
+                    listed += std::size_t(start + 1 < stop);
+                    if (stop - start > 2) {
+                        // Rare (a jump of the sheen): room for this span and
+                        // two slots for each step after it.
+                        const std::size_t room = listed + std::size_t(stop - start) + 2 * (count - i);
+                        if (positions_.size() < room) {
+                            positions_.resize(room);
+                            positions = positions_.data();
+                        }
+                        for (int px = start + 2; px < stop; ++px) {
+                            positions[listed++] = px;
+                        }
                     }
+                }
+                for (std::size_t n = 0; n < listed; ++n) {
+                    visit(positions[n], 255);
                 }
             } else {
                 for (int px = x; px < end; ++px) {
