@@ -65,7 +65,7 @@ StartButton::StartButton(QWidget *parent)
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setDuration(crossFadeMs);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { changed(); });
     connect(fade_, &QVariantAnimation::finished, this, [this] {
         std::erase_if(entries_, [](const Entry &entry) { return !entry.incoming; });
         // The animation's timer can end the fade a tick before the clock
@@ -105,7 +105,7 @@ void StartButton::setProgress(double progress)
         return;
     }
     progress_ = progress;
-    update();
+    changed();
 }
 
 void StartButton::setValue(double value, GaugeUnit unit)
@@ -242,7 +242,16 @@ void StartButton::rebuild()
     }
     setAccessibleName(name);
     followRunning();
-    update();
+    changed();
+}
+
+void StartButton::changed()
+{
+    // While the ring turns, its next step repaints within a frame anyway: a
+    // change in between waits for it instead of costing a frame of its own.
+    if (!isAnimating()) {
+        update();
+    }
 }
 
 void StartButton::followRunning()

@@ -112,6 +112,7 @@ private:
 
     void rebuild();
     void followRunning();
+    void changed();
     void setAnimationValue(double value);
     QString idleLabel() const;
     QString phaseLabel() const;
