@@ -118,6 +118,21 @@ Rates repaintRate(PaintCounter &counter, int ms)
     return {double(counter.paints - paints) * 1000.0 / ms, double(counter.frames - frames) * 1000.0 / ms};
 }
 
+// The same while the live figure and the progress change as a download
+// publishes them, every `everyMs`.
+Rates repaintRateWithPublishes(HomeState &state, PaintCounter &counter, int ms, int everyMs)
+{
+    const int paints = counter.paints;
+    const int frames = counter.frames;
+    for (int at = 0, step = 0; at < ms; at += everyMs, ++step) {
+        HomeStateTestAccess::setLiveMbps(state, 300.0 + 7.3 * (step % 9));
+        HomeStateTestAccess::setProgress(state, 0.42 + 0.001 * step);
+        state.setDeepProbes(false);
+        spin(std::min(everyMs, ms - at));
+    }
+    return {double(counter.paints - paints) * 1000.0 / ms, double(counter.frames - frames) * 1000.0 / ms};
+}
+
 // One step of a scripted run: at `atMs` from its start, `apply` changes the
 // state as the run controller would.
 struct Step {
@@ -248,6 +263,12 @@ int main(int argc, char **argv)
     state->setDeepProbes(false);
     spin(400);
     const Rates running = repaintRate(counter, 2000);
+    // A download publishes its live rate at most every 220 ms.
+    const Rates publishing = repaintRateWithPublishes(*state, counter, 2000, 220);
+    HomeStateTestAccess::setLiveMbps(*state, 312.4);
+    HomeStateTestAccess::setProgress(*state, 0.42);
+    state->setDeepProbes(false);
+    spin(400);
 
     // The window's own frames: each turn of the event loop that repainted the
     // background, which every animation frame does.
@@ -310,8 +331,8 @@ int main(int argc, char **argv)
     state->setDeepProbes(false);
     spin(500);
     const Rates idle = repaintRate(counter, 3000);
-    std::printf("\"running_frames_per_s\":%.1f,\"running_paints_per_s\":%.1f,\"idle_frames_per_s\":%.2f,"
-                "\"idle_paints_per_s\":%.2f}\n",
-                running.frames, running.paints, idle.frames, idle.paints);
+    std::printf("\"running_frames_per_s\":%.1f,\"running_paints_per_s\":%.1f,\"publishing_frames_per_s\":%.1f,"
+                "\"publishing_paints_per_s\":%.1f,\"idle_frames_per_s\":%.2f,\"idle_paints_per_s\":%.2f}\n",
+                running.frames, running.paints, publishing.frames, publishing.paints, idle.frames, idle.paints);
     return 0;
 }
