@@ -597,9 +597,10 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
     const int width = frame_.width();
     // Every pixel a particle covers now, with its coverage, in drawing order.
     newParticlePixels_.clear();
-    std::vector<QRgb> colours;
-    std::vector<std::uint8_t> coverage;
-    std::vector<CoverageRaster::Run> runs;
+    std::vector<QRgb> &colours = particleColours_;
+    std::vector<std::uint8_t> &coverage = particleCoverage_;
+    std::vector<CoverageRaster::Run> &runs = particleRuns_;
+    colours.clear();
     if (painter.running()) {
         for (int i = 0; i < particleCount; ++i) {
             const Particle p = painter.particle(i, size);
@@ -607,7 +608,8 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
             if (rect.isEmpty()) {
                 continue;
             }
-            QPainterPath outline;
+            QPainterPath &outline = particleOutline_;
+            outline.clear();
             outline.addEllipse(p.centre, p.radius, p.radius);
             // Premultiplied as QPainter's solid fills are.
             colours.push_back(qPremultiply(colors::withAlpha(painter.palette_.accent, p.alpha).rgba64()).toArgb32());

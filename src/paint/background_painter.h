@@ -64,6 +64,12 @@ public:
         };
         std::vector<ParticlePixel> newParticlePixels_;
         std::vector<int> coveredPixels_; // becomes particlePixels_ at the frame's end
+        // Room the particles' pass reuses from frame to frame: their colours,
+        // one row of a particle's coverage and runs, and its outline.
+        std::vector<QRgb> particleColours_;
+        std::vector<std::uint8_t> particleCoverage_;
+        std::vector<CoverageRaster::Run> particleRuns_;
+        QPainterPath particleOutline_;
         std::vector<std::uint8_t> coverage_; // the sheen's rows, canvas wide
         // The sheen's own pixel in frame_, per device pixel, as a key: where a
         // new frame's key is the same, so is the frame. 0 where there is no

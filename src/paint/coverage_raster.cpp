@@ -97,7 +97,10 @@ void CoverageRaster::addPath(const QPainterPath &path, double scale, QPointF off
     // QPainter flattens in the path's own units to a quarter of a device
     // pixel.
     const double tolerance = scale > 0 ? 0.25 / scale : 0.25;
-    QPolygonF figure;
+    // Kept from call to call: a raster reused frame after frame flattens
+    // into the room the last frame left.
+    QPolygonF &figure = figure_;
+    figure.clear();
     const auto close = [&] {
         if (figure.size() > 2) {
             for (QPointF &point : figure) {

@@ -52,4 +52,6 @@ private:
     // Per row, the cells each edge touched: the sum is the same all along
     // the row between them.
     std::vector<std::vector<std::pair<int, int>>> touched_;
+    // The figure being flattened.
+    QPolygonF figure_;
 };
