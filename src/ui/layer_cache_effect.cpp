@@ -17,6 +17,8 @@ void LayerCacheEffect::draw(QPainter *painter)
     const qreal ratio = deviceRatio(*painter);
     if (picture_.isNull() || picture_.isDetached() || transform != transform_ || ratio != ratio_) {
         picture_ = sourcePixmap(Qt::DeviceCoordinates, &offset_, QGraphicsEffect::NoPad);
+        // Most of a region is see-through: only the parts that show are drawn.
+        parts_ = visibleBands(picture_.toImage());
         transform_ = transform;
         ratio_ = ratio;
         ++renders_;
@@ -26,6 +28,6 @@ void LayerCacheEffect::draw(QPainter *painter)
     }
     painter->save();
     painter->setWorldTransform(QTransform());
-    drawPixmapInBands(*painter, offset_, picture_);
+    drawPixmapParts(*painter, offset_, picture_, parts_);
     painter->restore();
 }
