@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QList>
-#include <QRect>
 #include <QPixmap>
 #include <QPointF>
 #include <QSizeF>
@@ -28,10 +26,3 @@ QImage transparentImage(QSizeF size, double ratio, QImage::Format format = QImag
 // rows stay on the painting thread.
 void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image);
 void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap);
-
-// The parts of `image`'s bands (device pixels) that hold a pixel not fully
-// clear: a picture mostly see-through is drawn from these alone, for over a
-// clear pixel a source-over draw leaves the pixel under it as it is.
-QList<QRect> visibleBands(const QImage &image);
-// drawPixmapInBands() of those parts of `pixmap` only.
-void drawPixmapParts(QPainter &painter, QPointF topLeft, const QPixmap &pixmap, const QList<QRect> &parts);

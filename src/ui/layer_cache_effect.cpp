@@ -17,8 +17,6 @@ void LayerCacheEffect::draw(QPainter *painter)
     const qreal ratio = deviceRatio(*painter);
     if (picture_.isNull() || picture_.isDetached() || transform != transform_ || ratio != ratio_) {
         picture_ = sourcePixmap(Qt::DeviceCoordinates, &offset_, QGraphicsEffect::NoPad);
-        // Most of a region is see-through: only the parts that show are drawn.
-        parts_ = visibleBands(picture_.toImage());
         transform_ = transform;
         ratio_ = ratio;
         ++renders_;
@@ -28,6 +26,6 @@ void LayerCacheEffect::draw(QPainter *painter)
     }
     painter->save();
     painter->setWorldTransform(QTransform());
-    drawPixmapParts(*painter, offset_, picture_, parts_);
+    drawPixmapInBands(*painter, offset_, picture_);
     painter->restore();
 }

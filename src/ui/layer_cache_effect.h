@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QGraphicsEffect>
-#include <QList>
 #include <QPixmap>
-#include <QRect>
 #include <QTransform>
 
 // Draws its widget from a picture kept until the widget itself changes.
@@ -23,7 +21,6 @@ protected:
 
 private:
     QPixmap picture_;
-    QList<QRect> parts_; // of picture_, in its device pixels
     QPoint offset_;
     QTransform transform_;
     qreal ratio_ = 0;
