@@ -17,7 +17,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace {
 constexpr double twoPi = 2 * std::numbers::pi;
@@ -403,6 +406,79 @@ void stepSpans(const double *nowReach, const double *shownReach, std::size_t cou
 }
 } // namespace
 
+namespace {
+// The device rows [first, second) outside which a fill of `now` covers every
+// pixel exactly as a fill of `shown` does, or nothing when that cannot be
+// told. It can where the outlines differ only in where their one figure
+// starts, with the closing line back to that point left of the canvas: then
+// the first segment moved, and the closing line, which the raster counts at
+// the left edge by the rows it spans alone, changed only in the rows between
+// its old and new end, which lie within the first segment's. Every other row
+// takes the same edges' shares in the same order, so the same coverage.
+std::optional<std::pair<int, int>> rowsChanged(const QPainterPath &shown, const QPainterPath &now, double ratio)
+{
+    const int count = now.elementCount();
+    if (shown.elementCount() != count || count < 4) {
+        return std::nullopt;
+    }
+    const auto point = [](const QPainterPath::Element &e) { return QPointF(e.x, e.y); };
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element a = shown.elementAt(i);
+        const QPainterPath::Element b = now.elementAt(i);
+        if (a.type != b.type || (i > 0 && a.type == QPainterPath::MoveToElement)) {
+            return std::nullopt;
+        }
+        if (i > 0 && i < count - 1 && point(a) != point(b)) {
+            return std::nullopt;
+        }
+    }
+    if (point(shown.elementAt(0)) == point(now.elementAt(0))) {
+        return std::pair(0, 0);
+    }
+    const int type = now.elementAt(1).type;
+    const int firstEnd = type == QPainterPath::CurveToElement ? 3 : 1;
+    const QPainterPath::Element last = now.elementAt(count - 1);
+    if ((type != QPainterPath::CurveToElement && type != QPainterPath::LineToElement) ||
+        last.type != QPainterPath::LineToElement || count - 2 <= firstEnd) {
+        return std::nullopt;
+    }
+    int first = std::numeric_limits<int>::max();
+    int second = std::numeric_limits<int>::min();
+    // Rows of a logical span, with a row to spare on each side for the
+    // rounding of the flattened points.
+    const auto add = [&](double top, double bottom) {
+        const double from = std::floor(top * ratio) - 1;
+        const double to = std::ceil(bottom * ratio) + 1;
+        if (!(std::isfinite(from) && std::isfinite(to) && std::fabs(from) < 1e8 && std::fabs(to) < 1e8)) {
+            return false;
+        }
+        first = std::min(first, int(from));
+        second = std::max(second, int(to));
+        return true;
+    };
+    for (const QPainterPath *path : {&shown, &now}) {
+        const QPointF start = point(path->elementAt(0));
+        if (point(path->elementAt(count - 1)) != start) {
+            return std::nullopt;
+        }
+        QPainterPath segment(start);
+        if (firstEnd == 3) {
+            segment.cubicTo(point(path->elementAt(1)), point(path->elementAt(2)), point(path->elementAt(3)));
+        } else {
+            segment.lineTo(point(path->elementAt(1)));
+        }
+        // The curve itself, not its control points: the flattened edges lie
+        // on it.
+        const QRectF bounds = segment.boundingRect();
+        const QPointF before = point(path->elementAt(count - 2));
+        if (!(before.x() <= 0 && start.x() <= 0) || !add(bounds.top(), bounds.bottom())) {
+            return std::nullopt;
+        }
+    }
+    return std::pair(first, second);
+}
+} // namespace
+
 void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter, QSizeF size, bool sameColours,
                                                  bool placed)
 {
@@ -415,9 +491,22 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     placed = placed && std::isfinite(bounds.top()) && std::isfinite(bounds.bottom());
     const int top = placed ? int(std::clamp(std::floor(bounds.top()), 0.0, double(height))) : 0;
     const int bottom = placed ? int(std::clamp(std::ceil(bounds.bottom()), double(top), double(height))) : 0;
-    raster_.reset(width, top, bottom - top);
+    // Only the rows whose coverage can change are rasterized; the others keep
+    // the runs and coverage frame_ was made with.
+    int liveTop = top;
+    int liveBottom = bottom;
+    if (frameShown_ && placed && top == shownTop_ && bottom == shownBottom_ && top < bottom) {
+        if (const auto changed = rowsChanged(shownPath_, path, ratio)) {
+            liveTop = std::clamp(changed->first, top, bottom);
+            liveBottom = std::clamp(changed->second, liveTop, bottom);
+        }
+    }
+    raster_.reset(width, liveTop, liveBottom - liveTop);
     raster_.addPath(path, ratio);
-    coverage_.resize(std::size_t(width) * std::size_t(bottom - top));
+    coverage_.resize(std::size_t(width) * std::size_t(height));
+    shownPath_ = placed ? path : QPainterPath();
+    shownTop_ = top;
+    shownBottom_ = bottom;
     const QRgb *table = gradient_.data();
     const std::uint16_t *keys = stepKeys_.data();
     // Where neither frame's sheen varies from pixel to pixel, an unchanged
@@ -443,9 +532,16 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         std::vector<CoverageRaster::Run> &before = sheenRuns_[std::size_t(y)];
         std::uint8_t *coverage = nullptr;
         newRuns_.clear();
+        // Whether the row's coverage is the one frame_ was made with.
+        bool kept = false;
         if (y >= top && y < bottom) {
-            coverage = coverage_.data() + std::size_t(y - top) * std::size_t(width);
-            raster_.takeRow(y, coverage, newRuns_);
+            coverage = coverage_.data() + std::size_t(y) * std::size_t(width);
+            if (y >= liveTop && y < liveBottom) {
+                raster_.takeRow(y, coverage, newRuns_);
+            } else {
+                kept = true;
+                newRuns_.assign(before.begin(), before.end());
+            }
         }
         if (newRuns_.empty() && before.empty()) {
             continue;
@@ -469,7 +565,11 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 index = tableIndex(rowStart + qint64(x) * index_.step);
                 key = c == 255 ? keys[index] : partlyCovered;
             }
-            if (key != shown[x] || key == partlyCovered || !sameColours) {
+            // A pixel covered in part as before changes only with its step.
+            if (key != shown[x] ||
+                (key == partlyCovered &&
+                 !(kept && keys[index] == keys[tableIndex(shownRowStart + qint64(x) * shownIndex_.step)])) ||
+                !sameColours) {
                 shown[x] = key;
                 QRgb sheen = 0;
                 if (c != 0) {
@@ -583,7 +683,7 @@ QRgb BackgroundPainter::Cache::shownSheen(int pixel) const
         if (x >= run.first && x < run.last) {
             const int c = run.coverage >= 0
                               ? run.coverage
-                              : coverage_[std::size_t(y - raster_.top()) * std::size_t(width) + std::size_t(x)];
+                              : coverage_[std::size_t(y) * std::size_t(width) + std::size_t(x)];
             return byteMul(gradient_[std::size_t(tableIndex(index_.at(y) + qint64(x) * index_.step))], uint(c));
         }
     }
