@@ -622,9 +622,24 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 const std::size_t steps = gradientSteps_.size();
                 int *lows = spans_.data();
                 int *highs = spans_.data() + steps;
-                stepSpans(stepReach_.data() + k, stepReach_.data() + steps + k, count,
-                          IndexReach(rowStart, index_.step).base, IndexReach(shownRowStart, shownIndex_.step).base,
-                          lows, highs);
+                const double nowBase = IndexReach(rowStart, index_.step).base;
+                const double shownBase = IndexReach(shownRowStart, shownIndex_.step).base;
+                // How far a step moved is linear in its index, so it moved
+                // farthest at one end. Where the spans together would list
+                // more pixels than the run holds (the sheen jumped, as when
+                // its pass starts over), each pixel is visited once instead.
+                const auto moved = [&](std::size_t s) {
+                    return std::fabs((nowBase + stepReach_[s]) - (shownBase + stepReach_[steps + s]));
+                };
+                if (count > 0 &&
+                    !(double(count) * (std::max(moved(k), moved(k + count - 1)) + 1) <= double(end - from))) {
+                    for (int px = from; px < end; ++px) {
+                        visit(px, 255);
+                    }
+                    x = end;
+                    continue;
+                }
+                stepSpans(stepReach_.data() + k, stepReach_.data() + steps + k, count, nowBase, shownBase, lows, highs);
                 // The spans are mostly a pixel or none, so their pixels are
                 // listed without a branch per span and visited in one loop.
                 int *positions = positions_.data();
