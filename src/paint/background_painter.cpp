@@ -492,10 +492,11 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     const int top = placed ? int(std::clamp(std::floor(bounds.top()), 0.0, double(height))) : 0;
     const int bottom = placed ? int(std::clamp(std::ceil(bounds.bottom()), double(top), double(height))) : 0;
     // Only the rows whose coverage can change are rasterized; the others keep
-    // the runs and coverage frame_ was made with.
+    // the runs and coverage frame_ was made with (none outside the control
+    // points' rows, where the fill covers nothing, in either frame).
     int liveTop = top;
     int liveBottom = bottom;
-    if (frameShown_ && placed && top == shownTop_ && bottom == shownBottom_ && top < bottom) {
+    if (frameShown_ && placed) {
         if (const auto changed = rowsChanged(shownPath_, path, ratio)) {
             liveTop = std::clamp(changed->first, top, bottom);
             liveBottom = std::clamp(changed->second, liveTop, bottom);
@@ -505,8 +506,6 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
     raster_.addPath(path, ratio);
     coverage_.resize(std::size_t(width) * std::size_t(height));
     shownPath_ = placed ? path : QPainterPath();
-    shownTop_ = top;
-    shownBottom_ = bottom;
     const QRgb *table = gradient_.data();
     const std::uint16_t *keys = stepKeys_.data();
     // Where neither frame's sheen varies from pixel to pixel, an unchanged

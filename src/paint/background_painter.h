@@ -73,10 +73,8 @@ public:
         // The sheen's coverage of the pixels in its varying runs, per device
         // pixel; kept from frame to frame for the rows whose edges stay put.
         std::vector<std::uint8_t> coverage_;
-        // The sheen's outline in frame_ and the rows of its control points.
+        // The sheen's outline in frame_ (empty where it had no place).
         QPainterPath shownPath_;
-        int shownTop_ = 0;
-        int shownBottom_ = 0;
         // The sheen's own pixel in frame_, per device pixel, as a key: where a
         // new frame's key is the same, so is the frame. 0 where there is no
         // sheen, the colour's step of the gradient (from 1) where the sheen
