@@ -367,13 +367,30 @@ constexpr double reachSlack = 1e-6;
 // the range of an int.
 constexpr double reachLimit = 1e9;
 
-// For each step k, the pixels [low[k], high[k]) between `now` + nowReach[k]
-// and `shown` + shownReach[k]: a step's reach in a row is the row's base
-// plus the step's index times the pixels per index, which is the same for
-// every row of a frame. Apart from the visits, so the steps go two at a time.
-void stepSpans(const double *nowReach, const double *shownReach, std::size_t count, double now, double shown,
-               int *low, int *high)
+// Lists the pixels of [from, end) that some step k may have crossed: those
+// between `now` + nowReach[k] and `shown` + shownReach[k]. A step's reach in
+// a row is the row's base plus the step's index times the pixels per index,
+// which is the same for every row of a frame. The spans are mostly a pixel or
+// none, so they are listed without a branch per span, to be visited in one
+// loop. `positions` must have room for (end - from) + 2 count + 2 pixels,
+// which holds every span where count times the farthest move of a step
+// (plus one) is at most end - from: each span is at most its move plus one
+// pixel long. Returns how many are listed.
+std::size_t listStepPixels(const double *nowReach, const double *shownReach, std::size_t count, double now,
+                           double shown, int from, int end, int *positions)
 {
+    std::size_t listed = 0;
+    const auto list = [&](int low, int high) __attribute__((always_inline)) {
+        const int start = std::max(from, low);
+        const int stop = std::min(end, high);
+        positions[listed] = start;
+        listed += std::size_t(start < stop);
+        positions[listed] = start + 1;
+        listed += std::size_t(start + 1 < stop);
+        for (int px = start + 2; px < stop; ++px) {
+            positions[listed++] = px;
+        }
+    };
     std::size_t k = 0;
 #if defined(__SSE2__)
     const __m128d slack = _mm_set1_pd(reachSlack);
@@ -393,16 +410,19 @@ void stepSpans(const double *nowReach, const double *shownReach, std::size_t cou
     for (; k + 2 <= count; k += 2) {
         const __m128d a = _mm_add_pd(nowBase, _mm_loadu_pd(nowReach + k));
         const __m128d b = _mm_add_pd(shownBase, _mm_loadu_pd(shownReach + k));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(low + k), ceiling(_mm_sub_pd(_mm_min_pd(a, b), slack)));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(high + k), ceiling(_mm_add_pd(_mm_max_pd(a, b), slack)));
+        const __m128i low = ceiling(_mm_sub_pd(_mm_min_pd(a, b), slack));
+        const __m128i high = ceiling(_mm_add_pd(_mm_max_pd(a, b), slack));
+        list(_mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high));
+        list(_mm_cvtsi128_si32(_mm_srli_si128(low, 4)), _mm_cvtsi128_si32(_mm_srli_si128(high, 4)));
     }
 #endif
     for (; k < count; ++k) {
         const double a = now + nowReach[k];
         const double b = shown + shownReach[k];
-        low[k] = ceilToInt(std::clamp(std::min(a, b) - reachSlack, -reachLimit, reachLimit));
-        high[k] = ceilToInt(std::clamp(std::max(a, b) + reachSlack, -reachLimit, reachLimit));
+        list(ceilToInt(std::clamp(std::min(a, b) - reachSlack, -reachLimit, reachLimit)),
+             ceilToInt(std::clamp(std::max(a, b) + reachSlack, -reachLimit, reachLimit)));
     }
+    return listed;
 }
 } // namespace
 
@@ -518,9 +538,8 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         const double shownPerIndex = IndexReach(0, shownIndex_.step).perIndex;
         const std::size_t steps = gradientSteps_.size();
         stepReach_.resize(2 * steps);
-        spans_.resize(2 * steps);
-        // Two slots a step: a span of one or two pixels needs no more.
-        positions_.resize(std::max(positions_.size(), 2 * steps + 2));
+        // Room for the pixels a run can list (see listStepPixels()).
+        positions_.resize(std::size_t(width) + 2 * steps + 2);
         for (std::size_t k = 0; k < steps; ++k) {
             stepReach_[k] = gradientSteps_[k] * nowPerIndex;
             stepReach_[steps + k] = gradientSteps_[k] * shownPerIndex;
@@ -619,8 +638,6 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 const auto k = std::size_t(first - gradientSteps_.begin());
                 const auto count = std::size_t(last - first);
                 const std::size_t steps = gradientSteps_.size();
-                int *lows = spans_.data();
-                int *highs = spans_.data() + steps;
                 const double nowBase = IndexReach(rowStart, index_.step).base;
                 const double shownBase = IndexReach(shownRowStart, shownIndex_.step).base;
                 // How far a step moved is linear in its index, so it moved
@@ -638,31 +655,9 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                     x = end;
                     continue;
                 }
-                stepSpans(stepReach_.data() + k, stepReach_.data() + steps + k, count, nowBase, shownBase, lows, highs);
-                // The spans are mostly a pixel or none, so their pixels are
-                // listed without a branch per span and visited in one loop.
                 int *positions = positions_.data();
-                std::size_t listed = 0;
-                for (std::size_t i = 0; i < count; ++i) {
-                    const int stop = std::min(end, highs[i]);
-                    const int start = std::max(from, lows[i]);
-                    positions[listed] = start;
-                    listed += std::size_t(start < stop);
-                    positions[listed] = start + 1;
-                    listed += std::size_t(start + 1 < stop);
-                    if (stop - start > 2) {
-                        // Rare (a jump of the sheen): room for this span and
-                        // two slots for each step after it.
-                        const std::size_t room = listed + std::size_t(stop - start) + 2 * (count - i);
-                        if (positions_.size() < room) {
-                            positions_.resize(room);
-                            positions = positions_.data();
-                        }
-                        for (int px = start + 2; px < stop; ++px) {
-                            positions[listed++] = px;
-                        }
-                    }
-                }
+                const std::size_t listed = listStepPixels(stepReach_.data() + k, stepReach_.data() + steps + k, count,
+                                                          nowBase, shownBase, from, end, positions);
                 for (std::size_t n = 0; n < listed; ++n) {
                     visit(positions[n], 255);
                 }

@@ -88,10 +88,9 @@ public:
         // Per index of the gradient, the key of its step.
         std::vector<std::uint16_t> stepKeys_;
         // Each step's index times the pixels per index, of this frame and of
-        // the one shown; room for the pixels each step spans in a row; and
-        // those pixels listed, to be visited in one loop.
+        // the one shown; and the pixels the steps span in a run, listed to be
+        // visited in one loop.
         std::vector<double> stepReach_;
-        std::vector<int> spans_;
         std::vector<int> positions_;
         // The gradient's index at a device pixel centre, in 16.16 fixed
         // point: origin + x step + y rowStep; and the same of frame_.
