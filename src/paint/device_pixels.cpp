@@ -34,15 +34,19 @@ namespace {
 constexpr int bandRows = 24;
 
 template <class Picture, class Draw>
-void inBands(const Picture &picture, QPointF topLeft, Draw draw)
+void inBands(const Picture &picture, QPointF topLeft, Draw draw,
+             const std::function<std::pair<int, int>(int, int)> &columns = {})
 {
     const double ratio = picture.devicePixelRatio();
-    const int width = picture.width();
     const int height = picture.height();
     for (int y = 0; y < height; y += bandRows) {
         const int rows = std::min(bandRows, height - y);
-        const QRectF source(0, y, width, rows);
-        draw(QRectF(topLeft + QPointF(0, y / ratio), QSizeF(width / ratio, rows / ratio)), source);
+        const auto [first, second] = columns ? columns(y, rows) : std::pair(0, picture.width());
+        if (first >= second) {
+            continue;
+        }
+        const QRectF source(first, y, second - first, rows);
+        draw(QRectF(topLeft + QPointF(first / ratio, y / ratio), source.size() / ratio), source);
     }
 }
 } // namespace
@@ -50,6 +54,14 @@ void inBands(const Picture &picture, QPointF topLeft, Draw draw)
 void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image)
 {
     inBands(image, topLeft, [&](const QRectF &target, const QRectF &source) { painter.drawImage(target, image, source); });
+}
+
+void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image,
+                      const std::function<std::pair<int, int>(int, int)> &columns)
+{
+    inBands(
+        image, topLeft,
+        [&](const QRectF &target, const QRectF &source) { painter.drawImage(target, image, source); }, columns);
 }
 
 void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap)

@@ -290,13 +290,30 @@ struct Box {
     float left, top, right, bottom;
 };
 
+using Columns = RingPainter::Cache::Columns;
+
+// `columns` widened to hold [from, to).
+inline void widen(Columns &columns, int from, int to)
+{
+    if (from >= to) {
+        return;
+    }
+    if (columns.from >= columns.to) {
+        columns = {from, to};
+    } else {
+        columns = {std::min(columns.from, from), std::max(columns.to, to)};
+    }
+}
+
 // Hands each row of the band around (cx, cy) that reaches [inner, outer],
 // widened by a pixel for the anti-aliased rims, and `box` around the centre
 // (device pixels) to `visitRow` as (pixels, py, left, right, xi): the row's
 // offset from the centre, its first and last pixel, and the half width of the
-// hole inside the band (not above 0 where the row passes no hole).
+// hole inside the band (not above 0 where the row passes no hole). Each row's
+// `touched` columns are widened to the pixels handed over.
 template <class VisitRow>
-void forBandRows(QImage &image, float cx, float cy, float inner, float outer, const Box &box, VisitRow visitRow)
+void forBandRows(QImage &image, std::vector<Columns> &touched, float cx, float cy, float inner, float outer,
+                 const Box &box, VisitRow visitRow)
 {
     const float reachOut = outer + 1.0f;
     const float reachIn = inner - 1.0f;
@@ -317,6 +334,7 @@ void forBandRows(QImage &image, float cx, float cy, float inner, float outer, co
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
         const int left = std::max({0, int(std::floor(cx - xo)), boxLeft});
         const int right = std::min({image.width() - 1, int(std::ceil(cx + xo)), boxRight});
+        widen(touched[std::size_t(y)], left, right + 1);
         visitRow(row, py, left, right, xi);
     }
 }
@@ -324,8 +342,8 @@ void forBandRows(QImage &image, float cx, float cy, float inner, float outer, co
 // A circle or an open arc of `radius` stroked `width` wide: angles clockwise
 // from 3 o'clock; a sweep of 2 pi or more is the full circle; round caps or
 // none.
-void strokeBand(QImage &image, float cx, float cy, float radius, float width, const QColor &colour, double start,
-                double sweep, bool roundCaps)
+void strokeBand(QImage &image, std::vector<Columns> &touched, float cx, float cy, float radius, float width,
+                const QColor &colour, double start, double sweep, bool roundCaps)
 {
     if (sweep <= 0) {
         return;
@@ -378,7 +396,7 @@ void strokeBand(QImage &image, float cx, float cy, float radius, float width, co
         }
         return coverage;
     };
-    forBandRows(image, cx, cy, inner, outer, box, [&](QRgb *row, float py, int left, int right, float xi) {
+    forBandRows(image, touched, cx, cy, inner, outer, box, [&](QRgb *row, float py, int left, int right, float xi) {
         int x = left;
 #if defined(__SSE2__)
         // Four pixels at a time, with the same float operations as
@@ -500,8 +518,10 @@ DiscRow discRow(int y, int width, float cx, float cy, float radius)
 // `source` laid over `image` inside a disc of `radius` around (cx, cy); the
 // inside of each row is a plain premultiplied source-over, only the two rim
 // pixels of a row are weighted by their coverage. With `composed` (`source`
-// already laid over `image` everywhere), the inside is copied from it.
-void blendDisc(QImage &image, const QImage &source, float cx, float cy, float radius, const QImage *composed = nullptr)
+// already laid over `image` everywhere), the inside is copied from it. Each
+// row's `touched` columns are widened to the disc's.
+void blendDisc(QImage &image, std::vector<Columns> &touched, const QImage &source, float cx, float cy, float radius,
+               const QImage *composed = nullptr)
 {
     const float reach = radius + 1.0f;
     const int top = std::max(0, int(std::floor(cy - reach)));
@@ -511,6 +531,7 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
         if (!disc.touched) {
             continue;
         }
+        widen(touched[std::size_t(y)], disc.left, disc.right + 1);
         const float py = disc.py;
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         const auto *from = reinterpret_cast<const QRgb *>(source.constScanLine(y));
@@ -546,24 +567,51 @@ void blendDisc(QImage &image, const QImage &source, float cx, float cy, float ra
     }
 }
 
-// `base` copied onto `image` except inside a disc that blendDisc() will
-// then copy from its composed picture: that inside is written once a frame,
-// not twice.
-void copyAroundDisc(QImage &image, const QImage &base, float cx, float cy, float radius)
+// The pixels of [from, to) outside [holeFrom, holeTo), as up to two runs.
+template <class Run>
+void around(int from, int to, int holeFrom, int holeTo, Run run)
 {
-    const qsizetype line = image.bytesPerLine();
+    if (holeFrom >= holeTo) {
+        if (from < to) {
+            run(from, to);
+        }
+        return;
+    }
+    if (from < std::min(to, holeFrom)) {
+        run(from, std::min(to, holeFrom));
+    }
+    if (std::max(from, holeTo) < to) {
+        run(std::max(from, holeTo), to);
+    }
+}
+
+// `image` made `base` again except inside a disc that blendDisc() will then
+// copy from its composed picture: that inside is written once a frame, not
+// twice. Only the columns that hold anything are written: the base's are
+// copied, the rest of what the last frame touched is cleared, and each row's
+// columns become the base's.
+void restoreAroundDisc(QImage &image, std::vector<Columns> &columns, const QImage &base,
+                       const std::vector<Columns> &baseColumns, float cx, float cy, float radius)
+{
     for (int y = 0; y < image.height(); ++y) {
         const DiscRow disc = discRow(y, image.width(), cx, cy, radius);
-        const uchar *from = base.constScanLine(y);
-        uchar *to = image.scanLine(y);
-        if (!disc.touched || disc.solidLeft > disc.solidRight) {
-            std::copy_n(from, line, to);
-            continue;
+        const int holeFrom = disc.touched ? disc.solidLeft : 0;
+        const int holeTo = disc.touched ? disc.solidRight + 1 : 0;
+        const auto *from = reinterpret_cast<const QRgb *>(base.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const Columns was = columns[std::size_t(y)];
+        const Columns kept = baseColumns[std::size_t(y)];
+        const auto clear = [&](int first, int end) { std::fill(to + first, to + end, QRgb(0)); };
+        // What the last frame touched left and right of the base's columns.
+        if (kept.from >= kept.to) {
+            around(was.from, was.to, holeFrom, holeTo, clear);
+        } else {
+            around(was.from, std::min(was.to, kept.from), holeFrom, holeTo, clear);
+            around(std::max(was.from, kept.to), was.to, holeFrom, holeTo, clear);
         }
-        const auto bytes = [](int pixels) { return qsizetype(pixels) * qsizetype(sizeof(QRgb)); };
-        std::copy_n(from, bytes(disc.solidLeft), to);
-        const qsizetype after = bytes(disc.solidRight + 1);
-        std::copy_n(from + after, line - after, to + after);
+        around(kept.from, kept.to, holeFrom, holeTo,
+               [&](int first, int end) { std::copy(from + first, from + end, to + first); });
+        columns[std::size_t(y)] = kept;
     }
 }
 
@@ -603,7 +651,17 @@ void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
             row[x] = sourceOver(from[x], row[x]);
         }
     }
+    baseColumns_.assign(std::size_t(runningBase_.height()), {});
+    for (int y = 0; y < runningBase_.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(runningBase_.constScanLine(y));
+        for (int x = 0; x < runningBase_.width(); ++x) {
+            if (row[x] != 0) {
+                widen(baseColumns_[std::size_t(y)], x, x + 1);
+            }
+        }
+    }
     frame_ = layer(size, m, ratio, {});
+    frameColumns_.assign(std::size_t(frame_.height()), {});
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
     margin_ = m;
@@ -630,10 +688,13 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
     const float glowRadius = float((0.72 + 0.22 * a) * r);
     // Under a tap's burst the base is no longer the running one alone.
     const bool glowComposed = running_ && !tapBurst_;
+    std::vector<Columns> &columns = cache.frameColumns_;
     if (glowComposed) {
-        copyAroundDisc(frame, base, cx, cy, glowRadius);
+        restoreAroundDisc(frame, columns, base, cache.baseColumns_, cx, cy, glowRadius);
     } else {
         std::copy_n(base.constBits(), base.sizeInBytes(), frame.bits());
+        // The idle base and the burst are not followed column by column.
+        std::fill(columns.begin(), columns.end(), Columns{0, frame.width()});
     }
     if (tapBurst_) {
         QPainter p(&frame);
@@ -641,16 +702,23 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
     }
     if (running_) {
         const QColor cyan = colors::accentCyan;
-        blendDisc(frame, cache.coreGlow_, cx, cy, glowRadius, glowComposed ? &cache.glowOverBase_ : nullptr);
+        blendDisc(frame, columns, cache.coreGlow_, cx, cy, glowRadius, glowComposed ? &cache.glowOverBase_ : nullptr);
         for (int k = 0; k < 3; ++k) {
             const double t = ripple(k, a);
-            strokeBand(frame, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio), colors::withAlpha(cyan, (1 - t) * 0.2),
-                       0, 2 * pi, false);
+            strokeBand(frame, columns, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio),
+                       colors::withAlpha(cyan, (1 - t) * 0.2), 0, 2 * pi, false);
         }
-        strokeBand(frame, cx, cy, float(r), float(5.5 * ratio), cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
-        strokeBand(frame, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
+        strokeBand(frame, columns, cx, cy, float(r), float(5.5 * ratio), cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
+        strokeBand(frame, columns, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2,
+                   2 * pi * sweepFraction(), true);
     }
-    drawImageInBands(painter, QPointF(-cache.margin_, -cache.margin_), frame);
+    drawImageInBands(painter, QPointF(-cache.margin_, -cache.margin_), frame, [&](int top, int rows) {
+        Columns band;
+        for (int y = top; y < top + rows; ++y) {
+            widen(band, columns[std::size_t(y)].from, columns[std::size_t(y)].to);
+        }
+        return std::pair(band.from, band.to);
+    });
     if (focusRing_) {
         paintFocusRing(painter, size);
     }

@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <vector>
+
 class QPainter;
 
 // The gauge ring of the start button: two fixed circles, the tap burst and,
@@ -20,6 +22,13 @@ public:
     public:
         int rebuildCount() const { return rebuilds_; }
 
+        // Of one row of an image: the columns [from, to) outside which it
+        // holds only clear pixels.
+        struct Columns {
+            int from = 0;
+            int to = 0;
+        };
+
     private:
         friend class RingPainter;
         bool isValidFor(QSizeF size, double devicePixelRatio) const;
@@ -34,6 +43,12 @@ public:
         QImage coreGlow_; // the running glow out to R, cut to its disc per frame
         QImage glowOverBase_; // the running base with all of the glow over it
         QImage frame_;
+        // Per row: where runningBase_ holds anything, and where frame_ may.
+        // A running frame clears and copies only those columns, and is
+        // blended onto the canvas only within them: a clear pixel leaves
+        // what lies under it as it is.
+        std::vector<Columns> baseColumns_;
+        std::vector<Columns> frameColumns_;
         int rebuilds_ = 0;
     };
 
