@@ -13,6 +13,7 @@
 #include "support/home_state_access.h"
 #include "ui/app_background.h"
 #include "ui/bottom_status.h"
+#include "ui/frame_pacer.h"
 #include "ui/history_strip.h"
 #include "ui/mode_selector.h"
 #include "ui/scenario_panel.h"
@@ -245,6 +246,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TimingApp app(argc, argv);
+    // Paced as the app paces its animations.
+    (new FramePacer(&app))->install();
     // No request of this screen ever needs an answer.
     FakeClock fakeClock;
     auto *state = new HomeState(std::make_unique<FakeClient>(fakeClock));

@@ -1,4 +1,5 @@
 #include "engine/speed_test_client.h"
+#include "ui/frame_pacer.h"
 #include "ui/speed_test_app.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char **argv)
     }
     QGuiApplication::setWindowIcon(icon);
     SpeedTestApp::applyTheme(app);
+    (new FramePacer(&app))->install();
     // The one real dependency of the app, made here and handed down: the
     // window owns the home state, which owns the client.
     SpeedTestApp window(createSpeedTestClient());
