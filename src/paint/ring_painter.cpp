@@ -515,13 +515,33 @@ DiscRow discRow(int y, int width, float cx, float cy, float radius)
     return row;
 }
 
+// The pixels of [from, to) outside [holeFrom, holeTo), as up to two runs.
+template <class Run>
+void around(int from, int to, int holeFrom, int holeTo, Run run)
+{
+    if (holeFrom >= holeTo) {
+        if (from < to) {
+            run(from, to);
+        }
+        return;
+    }
+    if (from < std::min(to, holeFrom)) {
+        run(from, std::min(to, holeFrom));
+    }
+    if (std::max(from, holeTo) < to) {
+        run(std::max(from, holeTo), to);
+    }
+}
+
 // `source` laid over `image` inside a disc of `radius` around (cx, cy); the
 // inside of each row is a plain premultiplied source-over, only the two rim
 // pixels of a row are weighted by their coverage. With `composed` (`source`
-// already laid over `image` everywhere), the inside is copied from it. Each
-// row's `touched` columns are widened to the disc's.
+// already laid over `image` everywhere), the inside is copied from it, except
+// where `image` already holds it: the inside of a disc of `heldRadius` (none
+// where it is not above 0). Each row's `touched` columns are widened to the
+// disc's.
 void blendDisc(QImage &image, std::vector<Columns> &touched, const QImage &source, float cx, float cy, float radius,
-               const QImage *composed = nullptr)
+               const QImage *composed = nullptr, float heldRadius = 0)
 {
     const float reach = radius + 1.0f;
     const int top = std::max(0, int(std::floor(cy - reach)));
@@ -542,7 +562,9 @@ void blendDisc(QImage &image, std::vector<Columns> &touched, const QImage &sourc
             if (x == solidLeft) {
                 if (composed != nullptr) {
                     const auto *done = reinterpret_cast<const QRgb *>(composed->constScanLine(y));
-                    std::copy(done + x, done + solidRight + 1, row + x);
+                    const DiscRow held = heldRadius > 0 ? discRow(y, image.width(), cx, cy, heldRadius) : DiscRow();
+                    around(x, solidRight + 1, held.solidLeft, held.solidRight + 1,
+                           [&](int first, int end) { std::copy(done + first, done + end, row + first); });
                     x = solidRight + 1;
                 } else {
                     for (; x <= solidRight; ++x) {
@@ -564,24 +586,6 @@ void blendDisc(QImage &image, std::vector<Columns> &touched, const QImage &sourc
                       float(qAlpha(s)) * coverage);
             }
         }
-    }
-}
-
-// The pixels of [from, to) outside [holeFrom, holeTo), as up to two runs.
-template <class Run>
-void around(int from, int to, int holeFrom, int holeTo, Run run)
-{
-    if (holeFrom >= holeTo) {
-        if (from < to) {
-            run(from, to);
-        }
-        return;
-    }
-    if (from < std::min(to, holeFrom)) {
-        run(from, std::min(to, holeFrom));
-    }
-    if (std::max(from, holeTo) < to) {
-        run(std::max(from, holeTo), to);
     }
 }
 
@@ -662,6 +666,7 @@ void RingPainter::Cache::rebuild(QSizeF size, double devicePixelRatio)
     }
     frame_ = layer(size, m, ratio, {});
     frameColumns_.assign(std::size_t(frame_.height()), {});
+    heldRadius_ = 0;
     size_ = size;
     devicePixelRatio_ = devicePixelRatio;
     margin_ = m;
@@ -700,18 +705,30 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
         QPainter p(&frame);
         p.drawImage(QPointF(0, 0), cache.burst_);
     }
+    float held = 0;
     if (running_) {
         const QColor cyan = colors::accentCyan;
-        blendDisc(frame, columns, cache.coreGlow_, cx, cy, glowRadius, glowComposed ? &cache.glowOverBase_ : nullptr);
+        blendDisc(frame, columns, cache.coreGlow_, cx, cy, glowRadius, glowComposed ? &cache.glowOverBase_ : nullptr,
+                  glowComposed ? cache.heldRadius_ : 0);
+        // The inside of the glow's disc is the composed picture until a
+        // stroke reaches in; a stroke leaves every pixel a pixel or more
+        // inside its inner edge as it is.
+        held = glowRadius;
+        const auto stroke = [&](double radius, double width, const QColor &colour, double start, double sweep,
+                                bool roundCaps) {
+            strokeBand(frame, columns, cx, cy, float(radius), float(width), colour, start, sweep, roundCaps);
+            held = std::min(held, float(radius - width / 2));
+        };
         for (int k = 0; k < 3; ++k) {
             const double t = ripple(k, a);
-            strokeBand(frame, columns, cx, cy, float(r + 0.22 * t * r), float(2.2 * ratio),
-                       colors::withAlpha(cyan, (1 - t) * 0.2), 0, 2 * pi, false);
+            stroke(r + 0.22 * t * r, 2.2 * ratio, colors::withAlpha(cyan, (1 - t) * 0.2), 0, 2 * pi, false);
         }
-        strokeBand(frame, columns, cx, cy, float(r), float(5.5 * ratio), cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
-        strokeBand(frame, columns, cx, cy, float(r), float(4.5 * ratio), progressColour, -pi / 2,
-                   2 * pi * sweepFraction(), true);
+        stroke(r, 5.5 * ratio, cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
+        stroke(r, 4.5 * ratio, progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
     }
+    // A hundredth of a pixel short of the bound, against the rounding of the
+    // strokes' own float arithmetic.
+    cache.heldRadius_ = glowComposed ? held - 0.01f : 0;
     drawImageInBands(painter, QPointF(-cache.margin_, -cache.margin_), frame, [&](int top, int rows) {
         Columns band;
         for (int y = top; y < top + rows; ++y) {

@@ -49,6 +49,10 @@ public:
         // what lies under it as it is.
         std::vector<Columns> baseColumns_;
         std::vector<Columns> frameColumns_;
+        // frame_ holds glowOverBase_ at every pixel inside a disc of this
+        // radius (device pixels, the inside blendDisc() copies; none where it
+        // is not above 0), so the next running frame need not copy it again.
+        float heldRadius_ = 0;
         int rebuilds_ = 0;
     };
 

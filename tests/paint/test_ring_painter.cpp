@@ -315,6 +315,57 @@ private Q_SLOTS:
         QVERIFY(RingPainter(0.3, running, 0.0, false, true).shouldRepaint(RingPainter(0.3, running, 0.0, false)));
     }
 
+    void aFrameMadeFromTheLastEqualsOneMadeAfresh_data()
+    {
+        // One frame of the button as (animation value, tap burst), running
+        // with the progress at 0.6.
+        using Frames = QList<QPair<double, bool>>;
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<Frames>("frames");
+        QTest::newRow("261 at 1x, frame by frame")
+            << 261.0 << 1.0 << Frames{{0.1, false}, {0.103, false}, {0.106, false}, {0.109, false}};
+        // On a small gauge the strokes reach inside the glow's disc as it
+        // nears its widest.
+        QTest::newRow("61.5 at 1x, frame by frame")
+            << 61.5 << 1.0 << Frames{{0.95, false}, {0.96, false}, {0.97, false}, {0.98, false}};
+        QTest::newRow("120 at 2x, the glow starts over")
+            << 120.0 << 2.0 << Frames{{0.95, false}, {0.98, false}, {0.01, false}, {0.04, false}};
+        QTest::newRow("261 at 1.5x, a tap's burst between")
+            << 261.0 << 1.5 << Frames{{0.3, false}, {0.31, true}, {0.32, true}, {0.33, false}, {0.34, false}};
+        QTest::newRow("61.5 at 2x, backwards") << 61.5 << 2.0 << Frames{{0.5, false}, {0.45, false}, {0.4, false}};
+    }
+    void aFrameMadeFromTheLastEqualsOneMadeAfresh()
+    {
+        // A running frame keeps what it can of the one before: a pixel left
+        // as it was that should have changed keeps an old colour.
+        using Frames = QList<QPair<double, bool>>;
+        QFETCH(double, side);
+        QFETCH(double, ratio);
+        QFETCH(Frames, frames);
+        const QSizeF square(side, side);
+        RingPainter::Cache kept;
+        QImage moved;
+        for (const auto &[value, burst] : frames) {
+            moved = renderPainterCached(RingPainter(0.6, true, value, burst), kept, square, ratio);
+        }
+        RingPainter::Cache fresh;
+        const QImage afresh =
+            renderPainterCached(RingPainter(0.6, true, frames.last().first, frames.last().second), fresh, square, ratio);
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < afresh.height(); ++y) {
+            for (int x = 0; x < afresh.width(); ++x) {
+                const int diff = maxChannelDifference(afresh.pixel(x, y), moved.pixel(x, y));
+                if (diff > worst) {
+                    worst = diff;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(worst).arg(at.x()).arg(at.y())));
+    }
+
     void repaintsWhenAnyInputDiffers_data()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
