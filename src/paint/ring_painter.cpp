@@ -546,10 +546,22 @@ void blendDisc(QImage &image, std::vector<Columns> &touched, const QImage &sourc
     const float reach = radius + 1.0f;
     const int top = std::max(0, int(std::floor(cy - reach)));
     const int bottom = std::min(image.height() - 1, int(std::ceil(cy + reach)));
+    // Where the inside is copied, `source` is read only at the rim: a line
+    // or two a row that no earlier pass brought in. Fetched some rows ahead
+    // (the rim moves little from row to row), those reads overlap instead of
+    // waiting one after another.
+    constexpr int ahead = 8;
+    const uchar *const sourceBits = source.constBits();
+    const qsizetype sourceStride = source.bytesPerLine();
     for (int y = top; y <= bottom; ++y) {
         const DiscRow disc = discRow(y, image.width(), cx, cy, radius);
         if (!disc.touched) {
             continue;
+        }
+        if (y + ahead <= bottom) {
+            const auto *later = reinterpret_cast<const QRgb *>(sourceBits + (y + ahead) * sourceStride);
+            __builtin_prefetch(later + disc.left);
+            __builtin_prefetch(later + disc.right);
         }
         widen(touched[std::size_t(y)], disc.left, disc.right + 1);
         const float py = disc.py;
