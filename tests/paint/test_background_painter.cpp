@@ -262,6 +262,61 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
     }
 
+    void exposedRectanglesAloneArePainted_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("1x") << 1.0 << frame;
+        QTest::newRow("1.5x") << 1.5 << frame;
+        QTest::newRow("2x") << 2.0 << frame;
+        QTest::newRow("2x, fractional size") << 2.0 << QSizeF(300.5, 400.25);
+    }
+    void exposedRectanglesAloneArePainted()
+    {
+        // A paint event's region: the frame inside each of its rectangles,
+        // and what the canvas held everywhere else.
+        QFETCH(double, ratio);
+        QFETCH(QSizeF, size);
+        const BackgroundPainter painter(AppThemeStyle::ocean, true, 0.42);
+        BackgroundPainter::Cache cache;
+        const QImage whole = renderCached(painter, cache, size, ratio);
+        const QRegion exposed = QRegion(0, 120, 560, 300) + QRegion(37, 700, 9, 7) + QRegion(250, 10, 300, 20) +
+                                QRegion(299, 399, 5, 5);
+        const QRgb held = qRgb(1, 2, 3);
+        QImage partial = whole;
+        partial.fill(held);
+        {
+            QPainter p(&partial);
+            painter.paint(p, size, cache, exposed);
+        }
+        QCOMPARE(partial.size(), whole.size());
+        // Whether the logical pixels under a device pixel's two far corners
+        // are exposed and on the canvas; a device pixel astride an edge, at a
+        // fractional ratio, may go either way.
+        const auto exposedAt = [&](double x, double y) {
+            return exposed.contains(QPoint(int(std::floor(x)), int(std::floor(y)))) && x < size.width() &&
+                   y < size.height();
+        };
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const bool first = exposedAt(x / ratio, y / ratio);
+                const bool last = exposedAt((x + 1) / ratio - 1e-6, (y + 1) / ratio - 1e-6);
+                if (first != last) {
+                    continue;
+                }
+                const bool inside = first;
+                const QRgb expected = inside ? whole.pixel(x, y) : held;
+                if (partial.pixel(x, y) != expected) {
+                    QFAIL(qPrintable(QStringLiteral("%1 at %2, %3 (inside: %4)")
+                                         .arg(partial.pixel(x, y), 8, 16)
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(inside)));
+                }
+            }
+        }
+    }
+
     void cacheIsRebuiltOnlyForANewSizeRatioOrTheme()
     {
         BackgroundPainter::Cache cache;
