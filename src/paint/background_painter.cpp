@@ -843,16 +843,11 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
     }
     if (exposed.isEmpty()) {
         drawImageInBands(painter, QPointF(0, 0), cache.frame_);
-    } else if (ratio == 1 && !painter.hasClipping()) {
-        // One plain rectangle at a time, so the frame is a row copy where a
-        // clip of several rectangles would make it a fill. At pixel ratio 1
-        // each is the same rectangle of the frame, copied without a clip
-        // (elsewhere Qt would take a part of the frame drawn into a smaller
-        // logical rectangle as one to scale).
-        for (const QRect &rect : exposed) {
-            painter.drawImage(rect, cache.frame_, rect);
-        }
     } else {
+        // One plain rectangle at a time: under it the frame is a row copy,
+        // where a clip of several rectangles would make it a fill. Drawn
+        // into the rectangle without the clip, a tall part of the frame
+        // goes to Qt's worker threads, which costs more CPU in all.
         for (const QRect &rect : exposed) {
             painter.save();
             painter.setClipRect(rect, Qt::IntersectClip);
