@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -49,17 +50,85 @@ bool BackgroundPainter::shouldRepaint(const BackgroundPainter &old) const
     return style_ != old.style_ || running_ != old.running_ || !(animationValue_ == old.animationValue_);
 }
 
-QPainterPath BackgroundPainter::sheenPath(QSizeF size) const
+namespace {
+// The sheen's outline: a curve along its top from the left edge to the
+// right, and one back along its bottom, each as its start, two control
+// points and end; straight lines join their ends.
+std::array<QPointF, 8> sheenCurves(QSizeF size, double animationValue)
 {
     const double w = size.width();
     const double h = size.height();
+    return {QPointF(0, (0.22 + 0.04 * std::sin(twoPi * animationValue)) * h), QPointF(0.24 * w, 0.04 * h),
+            QPointF(0.62 * w, 0.44 * h),                                      QPointF(w, 0.18 * h),
+            QPointF(w, 0.42 * h),                                             QPointF(0.58 * w, 0.68 * h),
+            QPointF(0.28 * w, 0.28 * h),                                      QPointF(0, 0.5 * h)};
+}
+
+// The least and greatest value one coordinate of a cubic takes: at its ends
+// or where its derivative is 0 inside.
+std::pair<double, double> cubicRange(double p0, double p1, double p2, double p3)
+{
+    double low = std::min(p0, p3);
+    double high = std::max(p0, p3);
+    const auto at = [&](double t) {
+        if (t > 0 && t < 1) {
+            const double u = 1 - t;
+            const double v = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    };
+    // The derivative over 3: a t^2 + b t + c.
+    const double a = p3 - 3 * p2 + 3 * p1 - p0;
+    const double b = 2 * (p2 - 2 * p1 + p0);
+    const double c = p1 - p0;
+    if (a == 0) {
+        if (b != 0) {
+            at(-c / b);
+        }
+    } else if (const double d = b * b - 4 * a * c; d >= 0) {
+        at((-b + std::sqrt(d)) / (2 * a));
+        at((-b - std::sqrt(d)) / (2 * a));
+    }
+    return {low, high};
+}
+} // namespace
+
+QPainterPath BackgroundPainter::sheenPath(QSizeF size) const
+{
+    const std::array<QPointF, 8> c = sheenCurves(size, animationValue_);
     QPainterPath path;
-    path.moveTo(0, (0.22 + 0.04 * std::sin(twoPi * animationValue_)) * h);
-    path.cubicTo(0.24 * w, 0.04 * h, 0.62 * w, 0.44 * h, w, 0.18 * h);
-    path.lineTo(w, 0.42 * h);
-    path.cubicTo(0.58 * w, 0.68 * h, 0.28 * w, 0.28 * h, 0, 0.5 * h);
+    path.moveTo(c[0]);
+    path.cubicTo(c[1], c[2], c[3]);
+    path.lineTo(c[4]);
+    path.cubicTo(c[5], c[6], c[7]);
     path.closeSubpath();
     return path;
+}
+
+QRectF BackgroundPainter::sheenBounds(QSizeF size) const
+{
+    // A value that is no number gives a point QPainterPath leaves out; the
+    // path's own bounds stay the rule then.
+    if (!std::isfinite(animationValue_)) {
+        return sheenPath(size).boundingRect();
+    }
+    // Worked out from the curves, without building the path: every
+    // animation step asks for them.
+    const std::array<QPointF, 8> c = sheenCurves(size, animationValue_);
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    for (int first : {0, 4}) {
+        const auto [x0, x1] = cubicRange(c[first].x(), c[first + 1].x(), c[first + 2].x(), c[first + 3].x());
+        const auto [y0, y1] = cubicRange(c[first].y(), c[first + 1].y(), c[first + 2].y(), c[first + 3].y());
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 QPointF BackgroundPainter::sheenGradientStart(QSizeF size) const
@@ -102,7 +171,7 @@ QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
     const auto whole = [&](const QRectF &r) {
         return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
     };
-    const QRect sheen = whole(sheenPath(size).boundingRect());
+    const QRect sheen = whole(sheenBounds(size));
     QList<QRect> rects{sheen};
     if (running_) {
         for (int i = 0; i < particleCount; ++i) {

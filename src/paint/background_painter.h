@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
@@ -130,6 +131,8 @@ public:
 
     // Geometry, exposed for the views and their tests.
     QPainterPath sheenPath(QSizeF size) const;
+    // sheenPath(size).boundingRect(), without building the path.
+    QRectF sheenBounds(QSizeF size) const;
     QPointF sheenGradientStart(QSizeF size) const;
     struct Particle {
         QPointF centre;

@@ -147,6 +147,33 @@ private Q_SLOTS:
         QVERIFY2(d.worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
     }
 
+    void sheenBoundsAreThoseOfItsOutline_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("start") << 0.0 << frame;
+        QTest::newRow("highest start") << 0.25 << frame;
+        QTest::newRow("lowest start") << 0.75 << frame;
+        QTest::newRow("near the end, fractional size") << 0.999 << QSizeF(300.5, 400.25);
+        QTest::newRow("wide and low") << 0.4 << QSizeF(1600, 240);
+        QTest::newRow("no number") << std::numeric_limits<double>::quiet_NaN() << frame;
+    }
+    void sheenBoundsAreThoseOfItsOutline()
+    {
+        // Worked out from the curves for each animation step, they must hold
+        // all of the outline the frame fills, and no more than it.
+        QFETCH(double, value);
+        QFETCH(QSizeF, size);
+        const BackgroundPainter painter(AppThemeStyle::neon, true, value);
+        const QRectF bounds = painter.sheenBounds(size);
+        const QRectF outline = painter.sheenPath(size).boundingRect();
+        for (const auto &[a, b] : {std::pair(bounds.left(), outline.left()), std::pair(bounds.top(), outline.top()),
+                                   std::pair(bounds.right(), outline.right()),
+                                   std::pair(bounds.bottom(), outline.bottom())}) {
+            QVERIFY2(std::fabs(a - b) < 1e-6, qPrintable(QStringLiteral("%1 against %2").arg(a).arg(b)));
+        }
+    }
+
     void movingRectsCoverTheSheenAndEveryParticle_data()
     {
         QTest::addColumn<double>("value");
