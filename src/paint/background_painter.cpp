@@ -550,17 +550,14 @@ std::optional<std::pair<int, int>> rowsChanged(const QPainterPath &shown, const 
         if (point(path->elementAt(count - 1)) != start) {
             return std::nullopt;
         }
-        QPainterPath segment(start);
-        if (firstEnd == 3) {
-            segment.cubicTo(point(path->elementAt(1)), point(path->elementAt(2)), point(path->elementAt(3)));
-        } else {
-            segment.lineTo(point(path->elementAt(1)));
-        }
         // The curve itself, not its control points: the flattened edges lie
         // on it.
-        const QRectF bounds = segment.boundingRect();
+        const double end = path->elementAt(firstEnd).y;
+        const auto [top, bottom] =
+            firstEnd == 3 ? cubicRange(start.y(), path->elementAt(1).y, path->elementAt(2).y, end)
+                          : std::pair(std::min(start.y(), end), std::max(start.y(), end));
         const QPointF before = point(path->elementAt(count - 2));
-        if (!(before.x() <= 0 && start.x() <= 0) || !add(bounds.top(), bounds.bottom())) {
+        if (!(before.x() <= 0 && start.x() <= 0) || !add(top, bottom)) {
             return std::nullopt;
         }
     }

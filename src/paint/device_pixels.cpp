@@ -51,11 +51,6 @@ void inBands(const Picture &picture, QPointF topLeft, Draw draw,
 }
 } // namespace
 
-void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image)
-{
-    inBands(image, topLeft, [&](const QRectF &target, const QRectF &source) { painter.drawImage(target, image, source); });
-}
-
 void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image,
                       const std::function<std::pair<int, int>(int, int)> &columns)
 {

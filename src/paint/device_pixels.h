@@ -27,11 +27,10 @@ QImage transparentImage(QSizeF size, double ratio, QImage::Format format = QImag
 // a clip of several rectangles is, to its worker threads and waits for them;
 // on a busy window the hand-over costs more than the pixels. Bands of a few
 // rows stay on the painting thread.
-void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image);
-// The same, each band only within the device columns [first, second) that
-// `columns` gives for its rows [top, top + rows), and not at all where that
+// With `columns`, each band only within the device columns [first, second)
+// it gives for the band's rows [top, top + rows), and not at all where that
 // is empty: for an image clear elsewhere, which would leave those pixels of
 // the canvas as they are anyway.
 void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image,
-                      const std::function<std::pair<int, int>(int top, int rows)> &columns);
+                      const std::function<std::pair<int, int>(int top, int rows)> &columns = {});
 void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap);

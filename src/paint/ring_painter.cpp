@@ -617,14 +617,10 @@ void restoreAroundDisc(QImage &image, std::vector<Columns> &columns, const QImag
         auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
         const Columns was = columns[std::size_t(y)];
         const Columns kept = baseColumns[std::size_t(y)];
-        const auto clear = [&](int first, int end) { std::fill(to + first, to + end, QRgb(0)); };
         // What the last frame touched left and right of the base's columns.
-        if (kept.from >= kept.to) {
-            around(was.from, was.to, holeFrom, holeTo, clear);
-        } else {
-            around(was.from, std::min(was.to, kept.from), holeFrom, holeTo, clear);
-            around(std::max(was.from, kept.to), was.to, holeFrom, holeTo, clear);
-        }
+        around(was.from, was.to, kept.from, kept.to, [&](int first, int end) {
+            around(first, end, holeFrom, holeTo, [&](int a, int b) { std::fill(to + a, to + b, QRgb(0)); });
+        });
         around(kept.from, kept.to, holeFrom, holeTo,
                [&](int first, int end) { std::copy(from + first, from + end, to + first); });
         columns[std::size_t(y)] = kept;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QSizeF>
 
 #include <cmath>
@@ -53,4 +54,26 @@ inline int maxChannelDifference(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
                      std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// The largest channel difference between two images of one size, and where.
+struct Difference {
+    int worst = 0;
+    QPoint at;
+};
+
+inline Difference compare(const QImage &a, const QImage &b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int diff = maxChannelDifference(p[x], q[x]);
+            if (diff > d.worst) {
+                d = {diff, QPoint(x, y)};
+            }
+        }
+    }
+    return d;
 }

@@ -11,28 +11,6 @@
 namespace {
 const QSizeF frame(560, 900);
 
-// The largest channel difference between two images of one size, and where.
-struct Difference {
-    int worst = 0;
-    QPoint at;
-};
-
-Difference compare(const QImage &a, const QImage &b)
-{
-    Difference d;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
-        const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int diff = maxChannelDifference(p[x], q[x]);
-            if (diff > d.worst) {
-                d = {diff, QPoint(x, y)};
-            }
-        }
-    }
-    return d;
-}
-
 QRegion movingRegion(const BackgroundPainter &painter, QSizeF size)
 {
     QRegion region;

@@ -352,18 +352,8 @@ private Q_SLOTS:
         RingPainter::Cache fresh;
         const QImage afresh =
             renderPainterCached(RingPainter(0.6, true, frames.last().first, frames.last().second), fresh, square, ratio);
-        int worst = 0;
-        QPoint at;
-        for (int y = 0; y < afresh.height(); ++y) {
-            for (int x = 0; x < afresh.width(); ++x) {
-                const int diff = maxChannelDifference(afresh.pixel(x, y), moved.pixel(x, y));
-                if (diff > worst) {
-                    worst = diff;
-                    at = QPoint(x, y);
-                }
-            }
-        }
-        QVERIFY2(worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(worst).arg(at.x()).arg(at.y())));
+        const Difference d = compare(afresh, moved);
+        QVERIFY2(d.worst == 0, qPrintable(QStringLiteral("%1 at %2, %3").arg(d.worst).arg(d.at.x()).arg(d.at.y())));
     }
 
     void repaintsWhenAnyInputDiffers_data()
