@@ -616,7 +616,8 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         std::vector<CoverageRaster::Run> &before = sheenRuns_[std::size_t(y)];
         std::uint8_t *coverage = nullptr;
         newRuns_.clear();
-        // Whether the row's coverage is the one frame_ was made with.
+        // Whether the row's coverage is the one frame_ was made with: then
+        // its runs are the ones kept, read in place.
         bool kept = false;
         if (y >= top && y < bottom) {
             coverage = coverage_.data() + std::size_t(y) * std::size_t(width);
@@ -624,10 +625,10 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 raster_.takeRow(y, coverage, newRuns_);
             } else {
                 kept = true;
-                newRuns_.assign(before.begin(), before.end());
             }
         }
-        if (newRuns_.empty() && before.empty()) {
+        const std::vector<CoverageRaster::Run> &runs = kept ? before : newRuns_;
+        if (runs.empty() && before.empty()) {
             continue;
         }
         const auto *below = reinterpret_cast<const QRgb *>(below_.constScanLine(y));
@@ -669,24 +670,24 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
         std::size_t i = 0;
         std::size_t j = 0;
         int x = 0;
-        while (x < width && (i < before.size() || j < newRuns_.size())) {
+        while (x < width && (i < before.size() || j < runs.size())) {
             while (i < before.size() && before[i].last <= x) {
                 ++i;
             }
-            while (j < newRuns_.size() && newRuns_[j].last <= x) {
+            while (j < runs.size() && runs[j].last <= x) {
                 ++j;
             }
             const bool inBefore = i < before.size() && before[i].first <= x;
-            const bool inNow = j < newRuns_.size() && newRuns_[j].first <= x;
+            const bool inNow = j < runs.size() && runs[j].first <= x;
             int end = width;
             if (i < before.size()) {
                 end = std::min(end, inBefore ? before[i].last : before[i].first);
             }
-            if (j < newRuns_.size()) {
-                end = std::min(end, inNow ? newRuns_[j].last : newRuns_[j].first);
+            if (j < runs.size()) {
+                end = std::min(end, inNow ? runs[j].last : runs[j].first);
             }
             const int was = inBefore ? before[i].coverage : 0;
-            const int is = inNow ? newRuns_[j].coverage : 0;
+            const int is = inNow ? runs[j].coverage : 0;
             if (was == 0 && is == 0) {
                 // Uncovered in both.
             } else if (followSteps && was == 255 && is == 255) {
@@ -698,11 +699,10 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
                 const int low = std::min(ends);
                 const int high = std::max(ends);
                 // A pixel changes only if one of the colour steps lies between
-                // its old and new index.
-                const auto first = std::upper_bound(gradientSteps_.begin(), gradientSteps_.end(), low);
-                const auto last = std::upper_bound(first, gradientSteps_.end(), high);
-                const auto k = std::size_t(first - gradientSteps_.begin());
-                const auto count = std::size_t(last - first);
+                // its old and new index: those after low's step up to
+                // high's. A key counts the steps at or before its index.
+                const auto k = std::size_t(keys[low] - 1);
+                const auto count = std::size_t(keys[high] - keys[low]);
                 const std::size_t steps = gradientSteps_.size();
                 const double nowBase = IndexReach(rowStart, index_.step).base;
                 const double shownBase = IndexReach(shownRowStart, shownIndex_.step).base;
@@ -734,7 +734,9 @@ void BackgroundPainter::Cache::composeSheenRows(const BackgroundPainter &painter
             }
             x = end;
         }
-        before.swap(newRuns_);
+        if (!kept) {
+            before.swap(newRuns_);
+        }
     }
 }
 
