@@ -904,6 +904,11 @@ void BackgroundPainter::paint(QPainter &painter, QSizeF size, Cache &cache, cons
         cache.rebuild(style_, size, ratio);
     }
     cache.advance(*this, size);
+    // In a widget's paint event the frame's pixels are copied in directly:
+    // Qt's clip and image handling cost more than the copy itself.
+    if (!exposed.isEmpty() && copyIntoDevice(painter, cache.frame_, exposed)) {
+        return;
+    }
     painter.save();
     if (pixels != QSize(int(size.width() * ratio), int(size.height() * ratio))) {
         // A fractional size: keep the rounded-up frame inside the canvas.

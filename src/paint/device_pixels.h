@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <functional>
@@ -34,3 +35,12 @@ QImage transparentImage(QSizeF size, double ratio, QImage::Format format = QImag
 void drawImageInBands(QPainter &painter, QPointF topLeft, const QImage &image,
                       const std::function<std::pair<int, int>(int top, int rows)> &columns = {});
 void drawPixmapInBands(QPainter &painter, QPointF topLeft, const QPixmap &pixmap);
+
+// Copies the pixels of the opaque `image` (RGB32, at the device's pixel
+// ratio, its top left at the painter's origin) inside `exposed` (logical)
+// straight into the image `painter` paints on, as a plain drawImage() would
+// leave them, when that is an image painted under a system clip, as a
+// widget's paint event is: only there, through the clip. Returns false, with
+// nothing done, when the painter has a clip, transform, opacity or mode of
+// its own, or paints on something else; then it is for QPainter to draw.
+bool copyIntoDevice(QPainter &painter, const QImage &image, const QRegion &exposed);

@@ -3,6 +3,7 @@
 #include "paint_test_util.h"
 #include "support/test_registry.h"
 
+#include <QPaintEngine>
 #include <QTest>
 
 #include <cmath>
@@ -266,10 +267,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("ratio");
         QTest::addColumn<QSizeF>("size");
-        QTest::newRow("1x") << 1.0 << frame;
-        QTest::newRow("1.5x") << 1.5 << frame;
-        QTest::newRow("2x") << 2.0 << frame;
-        QTest::newRow("2x, fractional size") << 2.0 << QSizeF(300.5, 400.25);
+        // As in a widget's paint event: a clip of device pixels set on the
+        // engine (none: painted straight onto an image).
+        QTest::addColumn<QRegion>("systemClip");
+        const QRegion none;
+        QTest::newRow("1x") << 1.0 << frame << none;
+        QTest::newRow("1.5x") << 1.5 << frame << none;
+        QTest::newRow("2x") << 2.0 << frame << none;
+        QTest::newRow("2x, fractional size") << 2.0 << QSizeF(300.5, 400.25) << none;
+        const QRegion everything(0, 0, 4000, 4000);
+        QTest::newRow("1x, paint event") << 1.0 << frame << everything;
+        QTest::newRow("1.5x, paint event") << 1.5 << frame << everything;
+        QTest::newRow("2x, paint event") << 2.0 << frame << everything;
+        QTest::newRow("2x, fractional size, paint event") << 2.0 << QSizeF(300.5, 400.25) << everything;
+        // A system clip that leaves out part of the exposed rectangles.
+        const QRegion part = QRegion(0, 0, 4000, 500) - QRegion(100, 300, 200, 100) + QRegion(30, 1390, 70, 30);
+        QTest::newRow("1x, part clipped") << 1.0 << frame << part;
+        QTest::newRow("2x, part clipped") << 2.0 << frame << part;
     }
     void exposedRectanglesAloneArePainted()
     {
@@ -277,6 +291,7 @@ private Q_SLOTS:
         // and what the canvas held everywhere else.
         QFETCH(double, ratio);
         QFETCH(QSizeF, size);
+        QFETCH(QRegion, systemClip);
         const BackgroundPainter painter(AppThemeStyle::ocean, true, 0.42);
         BackgroundPainter::Cache cache;
         const QImage whole = renderCached(painter, cache, size, ratio);
@@ -285,13 +300,14 @@ private Q_SLOTS:
         const QRgb held = qRgb(1, 2, 3);
         QImage partial = whole;
         partial.fill(held);
+        partial.paintEngine()->setSystemClip(systemClip);
         {
             QPainter p(&partial);
             painter.paint(p, size, cache, exposed);
         }
         QCOMPARE(partial.size(), whole.size());
-        // Whether the logical pixels under a device pixel's two far corners
-        // are exposed and on the canvas; a device pixel astride an edge, at a
+        // Whether the logical pixels under a device pixel's corners are
+        // exposed and on the canvas; a device pixel astride an edge, at a
         // fractional ratio, may go either way.
         const auto exposedAt = [&](double x, double y) {
             return exposed.contains(QPoint(int(std::floor(x)), int(std::floor(y)))) && x < size.width() &&
@@ -299,12 +315,16 @@ private Q_SLOTS:
         };
         for (int y = 0; y < whole.height(); ++y) {
             for (int x = 0; x < whole.width(); ++x) {
-                const bool first = exposedAt(x / ratio, y / ratio);
-                const bool last = exposedAt((x + 1) / ratio - 1e-6, (y + 1) / ratio - 1e-6);
-                if (first != last) {
+                const double left = x / ratio;
+                const double top = y / ratio;
+                const double right = (x + 1) / ratio - 1e-6;
+                const double bottom = (y + 1) / ratio - 1e-6;
+                const int corners = int(exposedAt(left, top)) + int(exposedAt(right, top)) +
+                                    int(exposedAt(left, bottom)) + int(exposedAt(right, bottom));
+                if (corners != 0 && corners != 4) {
                     continue;
                 }
-                const bool inside = first;
+                const bool inside = corners == 4 && (systemClip.isEmpty() || systemClip.contains(QPoint(x, y)));
                 const QRgb expected = inside ? whole.pixel(x, y) : held;
                 if (partial.pixel(x, y) != expected) {
                     QFAIL(qPrintable(QStringLiteral("%1 at %2, %3 (inside: %4)")
