@@ -306,7 +306,7 @@ inline void widen(Columns &columns, int from, int to)
 }
 
 // Hands each row of the band around (cx, cy) that reaches [inner, outer],
-// widened by a pixel for the anti-aliased rims, and `box` around the centre
+// widened for the anti-aliased rims, and `box` around the centre
 // (device pixels) to `visitRow` as (pixels, py, left, right, xi): the row's
 // offset from the centre, its first and last pixel, and the half width of the
 // hole inside the band (not above 0 where the row passes no hole). Each row's
@@ -315,8 +315,12 @@ template <class VisitRow>
 void forBandRows(QImage &image, std::vector<Columns> &touched, float cx, float cy, float inner, float outer,
                  const Box &box, VisitRow visitRow)
 {
-    const float reachOut = outer + 1.0f;
-    const float reachIn = inner - 1.0f;
+    // A pixel takes some coverage only where its centre lies less than half
+    // a pixel outside the band's edges; the rest is slack for the rounding
+    // of the bounds' own float arithmetic.
+    constexpr float rim = 0.55f;
+    const float reachOut = outer + rim;
+    const float reachIn = inner - rim;
     const int top = std::max(0, int(std::floor(cy + std::max(-reachOut, box.top))));
     const int bottom = std::min(image.height() - 1, int(std::ceil(cy + std::min(reachOut, box.bottom))));
     const int boxLeft = int(std::floor(cx + box.left));
