@@ -103,6 +103,22 @@ double RingPainter::focusRadius(QSizeF size)
     return radius(size) + 8;
 }
 
+namespace {
+// The glow's disc grows from this fraction of the radius over a pass.
+constexpr double glowFrom = 0.72;
+constexpr double glowGrowth = 0.22;
+// The widest stroke on the track: the turning arc.
+constexpr double arcWidth = 5.5;
+} // namespace
+
+double RingPainter::stillRadius(QSizeF size)
+{
+    // Two logical pixels for the rims: a device pixel or less at any ratio
+    // from a half up.
+    const double r = radius(size);
+    return std::max(0.0, std::min(glowFrom * r, r - arcWidth / 2) - 2);
+}
+
 double RingPainter::reach(QSizeF size)
 {
     // The outer burst ring (1.25 R, stroke 1.6) reaches farthest; the
@@ -183,12 +199,12 @@ void RingPainter::paint(QPainter &painter, QSizeF size) const
     }
     if (running_) {
         const double a = animationValue_;
-        paintCoreGlow(painter, size, (0.72 + 0.22 * a) * r);
+        paintCoreGlow(painter, size, (glowFrom + glowGrowth * a) * r);
         for (int k = 0; k < 3; ++k) {
             const double t = ripple(k, a);
             strokeCircle(painter, c, r + 0.22 * t * r, colors::withAlpha(cyan, (1 - t) * 0.2), 2.2);
         }
-        strokeArc(painter, c, r, 2 * pi * a - pi / 2, 0.38 * pi, cyan, 5.5);
+        strokeArc(painter, c, r, 2 * pi * a - pi / 2, 0.38 * pi, cyan, arcWidth);
         strokeArc(painter, c, r, -pi / 2, 2 * pi * sweepFraction(), progressColour, 4.5);
     }
     if (focusRing_) {
@@ -702,7 +718,7 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
     const float cy = float(c.y());
     const double r = radius(size) * ratio;
     const double a = animationValue_;
-    const float glowRadius = float((0.72 + 0.22 * a) * r);
+    const float glowRadius = float((glowFrom + glowGrowth * a) * r);
     // Under a tap's burst the base is no longer the running one alone.
     const bool glowComposed = running_ && !tapBurst_;
     std::vector<Columns> &columns = cache.frameColumns_;
@@ -735,7 +751,7 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
             const double t = ripple(k, a);
             stroke(r + 0.22 * t * r, 2.2 * ratio, colors::withAlpha(cyan, (1 - t) * 0.2), 0, 2 * pi, false);
         }
-        stroke(r, 5.5 * ratio, cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
+        stroke(r, arcWidth * ratio, cyan, 2 * pi * a - pi / 2, 0.38 * pi, true);
         stroke(r, 4.5 * ratio, progressColour, -pi / 2, 2 * pi * sweepFraction(), true);
     }
     // A hundredth of a pixel short of the bound, against the rounding of the

@@ -78,6 +78,11 @@ public:
     static double innerRadius(QSizeF size);
     // The focus ring's radius, the middle of its stroke.
     static double focusRadius(QSizeF size);
+    // While a run animates, every pixel closer than this to the centre stays
+    // the same from one step to the next: inside the glow's smallest disc
+    // and every stroke's inner edge, less their anti-aliased rims. A step
+    // alone need not repaint there.
+    static double stillRadius(QSizeF size);
     // The farthest any item reaches from the centre, strokes included, so a
     // view can leave room for the burst and ripple rings beyond its square.
     static double reach(QSizeF size);

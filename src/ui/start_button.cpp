@@ -9,6 +9,7 @@
 #include "ui/focus_ring.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 constexpr double shadowBlur = 18;
@@ -251,6 +253,8 @@ void StartButton::changed()
     // change in between waits for it instead of costing a frame of its own.
     if (!isAnimating()) {
         update();
+    } else {
+        wholeNextStep_ = true;
     }
 }
 
@@ -275,7 +279,32 @@ void StartButton::setAnimationValue(double value)
         return;
     }
     animationValue_ = value;
-    update();
+    // A step alone moves only the ring's outer parts; the middle, with its
+    // figure and caption, is repainted only when something there changed,
+    // or fades (its ticks may come after this step's in the same frame).
+    const QRect still = stillSquare();
+    if (wholeNextStep_ || !isAnimating() || fade_->state() == QAbstractAnimation::Running || still.isEmpty()) {
+        wholeNextStep_ = false;
+        update();
+        return;
+    }
+    update(QRegion(rect()) - still);
+}
+
+QRect StartButton::stillSquare() const
+{
+    const QRectF square = squareRect();
+    const double half = RingPainter::stillRadius(square.size()) / std::numbers::sqrt2;
+    const QPointF centre = square.center();
+    // Whole pixels inside it only.
+    const int left = int(std::ceil(centre.x() - half));
+    const int top = int(std::ceil(centre.y() - half));
+    const int right = int(std::floor(centre.x() + half));
+    const int bottom = int(std::floor(centre.y() + half));
+    if (right <= left || bottom <= top) {
+        return {};
+    }
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
 double StartButton::opacityOf(const Entry &entry, qint64 nowMs) const
@@ -348,7 +377,7 @@ const QImage &StartButton::imageOf(Entry &entry, double devicePixelRatio)
     return entry.image;
 }
 
-void StartButton::paintEvent(QPaintEvent *)
+void StartButton::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -381,6 +410,10 @@ void StartButton::paintEvent(QPaintEvent *)
     const double middle = square.center().x();
     const double ratio = devicePixelRatioF();
     const double room = shadowRoom();
+    // Most of the ring's steps leave the middle out of the repaint: the texts
+    // there need not be drawn only to be clipped away.
+    const QRegion &exposed = event->region();
+    const auto shows = [&](const QRectF &area) { return exposed.intersects(area.toAlignedRect()); };
 
     for (Entry &entry : entries_) {
         const double opacity = opacityOf(entry, now);
@@ -388,19 +421,28 @@ void StartButton::paintEvent(QPaintEvent *)
             continue;
         }
         const QImage &image = imageOf(entry, ratio);
-        const double width = image.width() / ratio - 2 * room;
-        const double textTop = top + (stackHeight - entry.fontSize) / 2;
+        const QPointF at(middle - (image.width() / ratio - 2 * room) / 2 - room,
+                         top + (stackHeight - entry.fontSize) / 2 - room);
+        if (!shows(QRectF(at, image.deviceIndependentSize()))) {
+            continue;
+        }
         painter.setOpacity(opacity);
-        painter.drawImage(QPointF(middle - width / 2 - room, textTop - room), image);
+        painter.drawImage(at, image);
     }
     painter.setOpacity(1);
+    const auto drawLine = [&](const TextLine &line, const QColor &colour, double lineTop) {
+        const QRectF area(middle - line.width() / 2, lineTop, line.width(), line.ascent() + line.descent());
+        // A pixel to spare for anti-aliased edges past the line's metrics.
+        if (shows(area.adjusted(-1, -1, 1, 1))) {
+            painter.setPen(colour);
+            line.draw(painter, area.left(), lineTop + line.ascent());
+        }
+    };
     if (caption) {
-        painter.setPen(colors::mutedText);
-        unitLine.draw(painter, middle - unitLine.width() / 2, top + stackHeight + unitLine.ascent());
+        drawLine(unitLine, colors::mutedText, top + stackHeight);
     }
     if (stopLine) {
-        painter.setPen(colors::lightText);
-        stopLine->draw(painter, middle - stopLine->width() / 2, top + stackHeight + captionHeight + stopLine->ascent());
+        drawLine(*stopLine, colors::lightText, top + stackHeight + captionHeight);
     }
 }
 

@@ -114,6 +114,9 @@ private:
     void followRunning();
     void changed();
     void setAnimationValue(double value);
+    // The widest square around the centre that a step of the ring's
+    // animation alone leaves as it is (empty where there is none).
+    QRect stillSquare() const;
     QString idleLabel() const;
     QString phaseLabel() const;
     double opacityOf(const Entry &entry, qint64 nowMs) const;
@@ -138,6 +141,8 @@ private:
     QVariantAnimation *fade_;
     QVariantAnimation *controller_;
     double animationValue_ = 0;
+    // Something in the middle changed since the ring's last step.
+    bool wholeNextStep_ = true;
     RingPainter::Cache ringCache_;
     // The unit under the figure, shaped once per unit rather than per frame.
     std::optional<TextLine> unitLine_;

@@ -5,6 +5,8 @@
 #include "support/test_registry.h"
 
 #include <QAccessible>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QApplication>
 #include <QTest>
 #include <QVariantAnimation>
@@ -44,6 +46,19 @@ QImage ringOnly(const StartButton &button)
     button.ringPainter().paint(p, button.squareRect().size());
     return image;
 }
+
+// Keeps the region each paint was asked to cover.
+class RecordingButton : public StartButton {
+public:
+    std::vector<QRegion> regions;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        regions.push_back(event->region());
+        StartButton::paintEvent(event);
+    }
+};
 
 // How much of the button differs from its ring alone inside a band.
 int changedPixels(const QImage &button, const QImage &ring, QRect band)
@@ -494,6 +509,77 @@ private Q_SLOTS:
         QCOMPARE(button->showsFocusRing(), ring);
         QCOMPARE(button->ringPainter().focusRing(), ring);
         QCOMPARE(shot(*button) != plain, ring);
+    }
+
+    void framesFromRunningStepsEqualAWholeFrame_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<double>("size");
+        QTest::newRow("steps alone") << "" << 261.0;
+        QTest::newRow("steps alone, a small gauge") << "" << 120.0;
+        QTest::newRow("a new figure") << "value" << 261.0;
+        QTest::newRow("the same figure") << "same" << 261.0;
+        QTest::newRow("a stop asked") << "stop" << 261.0;
+        QTest::newRow("the upload's progress") << "progress" << 261.0;
+    }
+    void framesFromRunningStepsEqualAWholeFrame()
+    {
+        // The window keeps the middle from earlier frames where a step of the
+        // ring does not repaint it: a ring or text left over there would show
+        // against the same moment painted whole.
+        QFETCH(QString, change);
+        QFETCH(double, size);
+        QWidget window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, QColor(12, 20, 40));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        auto *button = new RecordingButton;
+        button->setParent(&window);
+        apply(*button, {TestMode::speed, TestPhase::download, 12.3, AppLanguage::en, size});
+        window.resize(button->size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(300);
+        if (change == "value") {
+            button->setValue(97.5);
+        } else if (change == "same") {
+            button->setValue(12.31);
+        } else if (change == "stop") {
+            button->setStopPending(true);
+        } else if (change == "progress") {
+            button->setPhase(TestPhase::upload);
+            button->setProgress(0.37);
+        }
+        // Past any cross-fade, with the ring still turning.
+        QTest::qWait(StartButton::crossFadeMs + 100);
+        const std::size_t settled = button->regions.size();
+        QTest::qWait(300);
+        QVERIFY(button->isAnimating());
+        const std::size_t paints = button->regions.size();
+        for (QVariantAnimation *animation : button->findChildren<QVariantAnimation *>()) {
+            if (animation->state() == QAbstractAnimation::Running) {
+                animation->pause();
+            }
+        }
+        QTest::qWait(80);
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+            }
+        }
+        QCOMPARE(differing, 0);
+        // And once the middle had settled, the steps left it alone.
+        const QPoint centre = button->squareRect().center().toPoint();
+        const auto middle =
+            std::count_if(button->regions.begin() + std::ptrdiff_t(settled), button->regions.begin() + std::ptrdiff_t(paints),
+                          [&](const QRegion &region) { return region.contains(centre); });
+        QVERIFY2(paints - settled >= 8 && middle == 0,
+                 qPrintable(QStringLiteral("%1 of %2").arg(middle).arg(paints - settled)));
     }
 
     void leavesRoomForTheOuterRings()
