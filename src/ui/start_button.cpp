@@ -4,6 +4,7 @@
 #include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
+#include "paint/device_pixels.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
 #include "ui/focus_ring.h"
@@ -427,7 +428,9 @@ void StartButton::paintEvent(QPaintEvent *event)
             continue;
         }
         painter.setOpacity(opacity);
-        painter.drawImage(at, image);
+        // A wide figure reaches past the still middle: under the clip of a
+        // step's repaint, a few rows at a time keep it off Qt's threads.
+        drawImageInBands(painter, at, image);
     }
     painter.setOpacity(1);
     const auto drawLine = [&](const TextLine &line, const QColor &colour, double lineTop) {
