@@ -122,8 +122,18 @@ void CoverageRaster::addPath(const QPainterPath &path, double scale, QPointF off
             break;
         case QPainterPath::CurveToElement: {
             const QPointF start = figure.isEmpty() ? QPointF() : figure.last();
-            flatten({start, QPointF(e), QPointF(path.elementAt(i + 1)), QPointF(path.elementAt(i + 2))}, tolerance,
-                    figure);
+            const Cubic curve{start, QPointF(e), QPointF(path.elementAt(i + 1)), QPointF(path.elementAt(i + 2))};
+            // A curve lies within its control points, and so does the chord
+            // that stands in for it: where they all lie above or below the
+            // rows kept, it covers nothing there either way, and a raster
+            // that keeps a few rows need not flatten the rest.
+            const double low = std::min({curve.p1.y(), curve.p2.y(), curve.p3.y(), curve.p4.y()}) * scale + offset.y();
+            const double high = std::max({curve.p1.y(), curve.p2.y(), curve.p3.y(), curve.p4.y()}) * scale + offset.y();
+            if (high <= double(top_) || low >= double(top_ + rows_)) {
+                figure.append(curve.p4);
+            } else {
+                flatten(curve, tolerance, figure);
+            }
             i += 2;
             break;
         }

@@ -153,6 +153,48 @@ private Q_SLOTS:
             QVERIFY2(worst <= 8, qPrintable(QStringLiteral("scale %1: %2").arg(scale).arg(worst)));
         }
     }
+
+    void aFewRowsTakeWhatTheWholeRasterGivesThem()
+    {
+        // Curves wholly above or below the rows kept are not flattened; the
+        // rows kept must still take exactly what a raster of every row gives
+        // them, edges left of the canvas included.
+        QPainterPath path;
+        path.moveTo(-3, 2);
+        path.cubicTo(8, -2, 14, 6, 23, 3);
+        path.lineTo(23, 7);
+        path.cubicTo(15, 10, 6, 4, -3, 9);
+        path.closeSubpath();
+        path.addEllipse(QPointF(12, 12.4), 3.3, 2.6);
+        const auto rows = [&](int top, int count) {
+            CoverageRaster raster;
+            raster.reset(canvasWidth, top, count);
+            raster.addPath(path, 1.0, QPointF(0.25, 0));
+            std::vector<std::vector<int>> taken;
+            std::vector<std::uint8_t> row(canvasWidth);
+            std::vector<CoverageRaster::Run> runs;
+            for (int y = top; y < top + count; ++y) {
+                raster.takeRow(y, row.data(), runs);
+                std::vector<int> pixels(canvasWidth, 0);
+                for (const CoverageRaster::Run &run : runs) {
+                    for (int x = run.first; x < run.last; ++x) {
+                        pixels[std::size_t(x)] = run.coverage < 0 ? row[std::size_t(x)] : run.coverage;
+                    }
+                }
+                taken.push_back(pixels);
+            }
+            return taken;
+        };
+        const auto whole = rows(0, canvasRows);
+        for (const auto &[top, count] : {std::pair(0, 2), std::pair(2, 3), std::pair(5, 1), std::pair(6, 4),
+                                         std::pair(10, 2), std::pair(12, 1), std::pair(13, 3), std::pair(4, 9)}) {
+            const auto part = rows(top, count);
+            for (int i = 0; i < count; ++i) {
+                QVERIFY2(part[std::size_t(i)] == whole[std::size_t(top + i)],
+                         qPrintable(QStringLiteral("row %1 of rows %2 to %3").arg(top + i).arg(top).arg(top + count)));
+            }
+        }
+    }
 };
 
 VYN_TEST_GUILESS_MAIN(TestCoverageRaster)
