@@ -1,9 +1,9 @@
 #include "ui/app_background.h"
 #include "support/test_registry.h"
+#include "view_probe.h"
 
 #include <QApplication>
 #include <QPaintEvent>
-#include <QScreen>
 #include <QVariantAnimation>
 #include <QTest>
 
@@ -91,16 +91,7 @@ private Q_SLOTS:
         QTest::qWait(runMs);
         animationOf(view)->pause();
         QTest::qWait(80);
-        const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), whole.size());
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-            }
-        }
-        QCOMPARE(differing, 0);
+        QCOMPARE(probe::shownApartFromWhole(view), 0);
     }
 };
 

@@ -3,10 +3,10 @@
 #include "../paint/paint_test_util.h"
 #include "support/support.h"
 #include "support/test_registry.h"
+#include "view_probe.h"
 
 #include <QAccessible>
 #include <QPaintEvent>
-#include <QScreen>
 #include <QApplication>
 #include <QTest>
 #include <QVariantAnimation>
@@ -563,16 +563,7 @@ private Q_SLOTS:
             }
         }
         QTest::qWait(80);
-        const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), whole.size());
-        int differing = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-            }
-        }
-        QCOMPARE(differing, 0);
+        QCOMPARE(probe::shownApartFromWhole(window), 0);
         // And once the middle had settled, the steps left it alone.
         const QPoint centre = button->squareRect().center().toPoint();
         const auto middle =

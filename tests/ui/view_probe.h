@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include <cmath>
@@ -135,6 +136,27 @@ inline bool endsInEllipsis(const QImage &image, const QRect &area, const QColor 
                                             : QRect(text.left(), text.top(), columns, text.height());
     const QRect dots = inkExtent(image, tail, ground);
     return !dots.isEmpty() && dots.height() <= text.height() / 3 && dots.bottom() >= text.bottom() - text.height() / 2;
+}
+
+// How many pixels of a shown window differ from the same window painted
+// whole: the screen keeps what earlier frames drew outside each repaint, so
+// anything a partial repaint left behind shows here. -1 when the sizes
+// differ.
+inline int shownApartFromWhole(QWidget &window)
+{
+    const QImage shown =
+        window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != whole.size()) {
+        return -1;
+    }
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            differing += shown.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
 }
 
 } // namespace probe
