@@ -113,8 +113,8 @@ constexpr double arcWidth = 5.5;
 
 double RingPainter::stillRadius(QSizeF size)
 {
-    // Two logical pixels for the rims: a device pixel or less at any ratio
-    // from a half up.
+    // Two logical pixels hold the rims, a device pixel wide at most, at any
+    // pixel ratio from a half up.
     const double r = radius(size);
     return std::max(0.0, std::min(glowFrom * r, r - arcWidth / 2) - 2);
 }

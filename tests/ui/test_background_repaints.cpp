@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 // Keeps what each paint was asked to cover and the frame it showed.
 class RecordingBackground : public AppBackground {
@@ -72,8 +74,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<AppThemeStyle>("style");
         QTest::addColumn<int>("runMs");
-        QTest::newRow("neon, a short run") << AppThemeStyle::neon << 300;
-        QTest::newRow("ocean, past a particle's wrap") << AppThemeStyle::ocean << 900;
+        // Where the view sits in its window (none: it is the window).
+        QTest::addColumn<QPoint>("inWindow");
+        const QPoint alone(-1, -1);
+        QTest::newRow("neon, a short run") << AppThemeStyle::neon << 300 << alone;
+        QTest::newRow("ocean, past a particle's wrap") << AppThemeStyle::ocean << 900 << alone;
+        QTest::newRow("graphite, inside a window") << AppThemeStyle::graphite << 300 << QPoint(17, 23);
     }
     void framesFromPartialRepaintsEqualAWholeFrame()
     {
@@ -82,16 +88,25 @@ private Q_SLOTS:
         // painted whole at the same animation value.
         QFETCH(AppThemeStyle, style);
         QFETCH(int, runMs);
-        AppBackground view;
-        view.setStyle(style);
-        view.resize(280, 450);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.setRunning(true);
+        QFETCH(QPoint, inWindow);
+        const bool inside = inWindow.x() >= 0;
+        QWidget window;
+        auto *view = new AppBackground(inside ? &window : nullptr);
+        const std::unique_ptr<AppBackground> alone(inside ? nullptr : view);
+        QWidget *shown = inside ? &window : static_cast<QWidget *>(view);
+        if (inside) {
+            view->move(inWindow);
+            window.resize(280 + inWindow.x() + 9, 450 + inWindow.y() + 5);
+        }
+        view->setStyle(style);
+        view->resize(280, 450);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        view->setRunning(true);
         QTest::qWait(runMs);
-        animationOf(view)->pause();
+        animationOf(*view)->pause();
         QTest::qWait(80);
-        QCOMPARE(probe::shownApartFromWhole(view), 0);
+        QCOMPARE(probe::shownApartFromWhole(*shown), 0);
     }
 };
 
