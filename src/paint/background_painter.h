@@ -123,8 +123,9 @@ public:
     // The same pixels, with the still layers taken from `cache` (rebuilt when
     // the size, pixel ratio or theme changed). Falls back to drawing afresh
     // when the painter scales or rotates. With `exposed` (logical, as a paint
-    // event's region), only its rectangles are copied, each under a plain
-    // rectangular clip.
+    // event's region), only its rectangles are copied: in a widget's paint
+    // event straight into the window's image through Qt's system clip
+    // (copyIntoDevice()), elsewhere each under a plain rectangular clip.
     void paint(QPainter &painter, QSizeF size, Cache &cache, const QRegion &exposed = QRegion()) const;
 
     bool shouldRepaint(const BackgroundPainter &old) const;
