@@ -68,7 +68,7 @@ StartButton::StartButton(QWidget *parent)
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->setDuration(crossFadeMs);
-    connect(fade_, &QVariantAnimation::valueChanged, this, [this] { changed(); });
+    connect(fade_, &QVariantAnimation::valueChanged, this, &StartButton::fadeStepped);
     connect(fade_, &QVariantAnimation::finished, this, [this] {
         std::erase_if(entries_, [](const Entry &entry) { return !entry.incoming; });
         // The animation's timer can end the fade a tick before the clock
@@ -108,7 +108,11 @@ void StartButton::setProgress(double progress)
         return;
     }
     progress_ = progress;
-    changed();
+    // Only the arc on the track shows it, outside the still middle: while
+    // the ring turns, its next step repaints the arc anyway.
+    if (!isAnimating()) {
+        update();
+    }
 }
 
 void StartButton::setValue(double value, GaugeUnit unit)
@@ -243,9 +247,19 @@ void StartButton::rebuild()
     if (stopPending_) {
         name += QStringLiteral(", ") + stoppingText();
     }
-    setAccessibleName(name);
+    // Qt tells assistive technology of every name set, changed or not.
+    if (name != accessibleName()) {
+        setAccessibleName(name);
+    }
     followRunning();
-    changed();
+    const Middle middle{text_, fontSize_, isRunning(), figure ? captionText() : QString(),
+                        stopPending_ ? stoppingText() : QString(), language_, size_};
+    // On a live link most new values read as the last did: the ring's steps
+    // go on leaving the middle alone then.
+    if (middle != middle_ || !isAnimating()) {
+        changed();
+    }
+    middle_ = middle;
 }
 
 void StartButton::changed()
@@ -257,6 +271,26 @@ void StartButton::changed()
     } else {
         wholeNextStep_ = true;
     }
+}
+
+void StartButton::fadeStepped()
+{
+    if (!isAnimating()) {
+        update();
+        return;
+    }
+    // Only the texts' opacities change, each within the rectangle it was
+    // placed in; the ring's step repaints around the middle. A text not yet
+    // placed takes the whole button, in this same frame.
+    QRegion texts;
+    for (const Entry &entry : entries_) {
+        if (entry.placed.isEmpty()) {
+            update();
+            return;
+        }
+        texts += entry.placed;
+    }
+    update(texts);
 }
 
 void StartButton::followRunning()
@@ -281,10 +315,10 @@ void StartButton::setAnimationValue(double value)
     }
     animationValue_ = value;
     // A step alone moves only the ring's outer parts; the middle, with its
-    // figure and caption, is repainted only when something there changed,
-    // or fades (its ticks may come after this step's in the same frame).
+    // figure and caption, is repainted only when something there changed
+    // (a fade's ticks repaint its texts themselves).
     const QRect still = stillSquare();
-    if (wholeNextStep_ || !isAnimating() || fade_->state() == QAbstractAnimation::Running || still.isEmpty()) {
+    if (wholeNextStep_ || !isAnimating() || still.isEmpty()) {
         wholeNextStep_ = false;
         update();
         return;
@@ -417,14 +451,13 @@ void StartButton::paintEvent(QPaintEvent *event)
     const auto shows = [&](const QRectF &area) { return exposed.intersects(area.toAlignedRect()); };
 
     for (Entry &entry : entries_) {
-        const double opacity = opacityOf(entry, now);
-        if (opacity <= 0) {
-            continue;
-        }
         const QImage &image = imageOf(entry, ratio);
         const QPointF at(middle - (image.width() / ratio - 2 * room) / 2 - room,
                          top + (stackHeight - entry.fontSize) / 2 - room);
-        if (!shows(QRectF(at, image.deviceIndependentSize()))) {
+        const QRectF area(at, image.deviceIndependentSize());
+        entry.placed = area.toAlignedRect();
+        const double opacity = opacityOf(entry, now);
+        if (opacity <= 0 || !shows(area)) {
             continue;
         }
         painter.setOpacity(opacity);

@@ -108,11 +108,15 @@ private:
         double fromOpacity;
         qint64 changedAtMs;
         QImage image;
+        // Where its image was last placed (empty until it is): a fade changes
+        // nothing else.
+        QRect placed;
     };
 
     void rebuild();
     void followRunning();
     void changed();
+    void fadeStepped();
     void setAnimationValue(double value);
     // The widest square around the centre that a step of the ring's
     // animation alone leaves as it is (empty where there is none).
@@ -143,6 +147,19 @@ private:
     double animationValue_ = 0;
     // Something in the middle changed since the ring's last step.
     bool wholeNextStep_ = true;
+    // All that the middle's picture depends on, as last rebuilt: a new
+    // value that reads the same leaves it as it is.
+    struct Middle {
+        QString text;
+        double fontSize = 0;
+        bool running = false;
+        QString caption;
+        QString stopping;
+        AppLanguage language = AppLanguage::ar;
+        double size = 0;
+        bool operator==(const Middle &) const = default;
+    };
+    std::optional<Middle> middle_;
     RingPainter::Cache ringCache_;
     // The unit under the figure, shaped once per unit rather than per frame.
     std::optional<TextLine> unitLine_;

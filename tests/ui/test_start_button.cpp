@@ -515,12 +515,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<double>("size");
-        QTest::newRow("steps alone") << "" << 261.0;
-        QTest::newRow("steps alone, a small gauge") << "" << 120.0;
-        QTest::newRow("a new figure") << "value" << 261.0;
-        QTest::newRow("the same figure") << "same" << 261.0;
-        QTest::newRow("a stop asked") << "stop" << 261.0;
-        QTest::newRow("the upload's progress") << "progress" << 261.0;
+        // Whether the middle stays out of every repaint from the change on.
+        QTest::addColumn<bool>("middleStays");
+        QTest::newRow("steps alone") << "" << 261.0 << true;
+        QTest::newRow("steps alone, a small gauge") << "" << 120.0 << true;
+        QTest::newRow("a new figure") << "value" << 261.0 << false;
+        QTest::newRow("a value that reads the same") << "same" << 261.0 << true;
+        QTest::newRow("a stop asked") << "stop" << 261.0 << false;
+        QTest::newRow("the upload's progress") << "upload" << 261.0 << false;
+        QTest::newRow("progress alone") << "progress" << 261.0 << true;
     }
     void framesFromRunningStepsEqualAWholeFrame()
     {
@@ -529,6 +532,7 @@ private Q_SLOTS:
         // against the same moment painted whole.
         QFETCH(QString, change);
         QFETCH(double, size);
+        QFETCH(bool, middleStays);
         QWidget window;
         QPalette palette = window.palette();
         palette.setColor(QPalette::Window, QColor(12, 20, 40));
@@ -541,14 +545,17 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::qWait(300);
+        const std::size_t changedAt = button->regions.size();
         if (change == "value") {
             button->setValue(97.5);
         } else if (change == "same") {
             button->setValue(12.31);
         } else if (change == "stop") {
             button->setStopPending(true);
-        } else if (change == "progress") {
+        } else if (change == "upload") {
             button->setPhase(TestPhase::upload);
+            button->setProgress(0.37);
+        } else if (change == "progress") {
             button->setProgress(0.37);
         }
         // Past any cross-fade, with the ring still turning.
@@ -564,13 +571,70 @@ private Q_SLOTS:
         }
         QTest::qWait(80);
         QCOMPARE(probe::shownApartFromWhole(window), 0);
-        // And once the middle had settled, the steps left it alone.
+        // And once the middle had settled, the steps left it alone; where
+        // nothing there changed, from the change on.
         const QPoint centre = button->squareRect().center().toPoint();
+        const std::size_t from = middleStays ? changedAt : settled;
         const auto middle =
-            std::count_if(button->regions.begin() + std::ptrdiff_t(settled), button->regions.begin() + std::ptrdiff_t(paints),
+            std::count_if(button->regions.begin() + std::ptrdiff_t(from), button->regions.begin() + std::ptrdiff_t(paints),
                           [&](const QRegion &region) { return region.contains(centre); });
         QVERIFY2(paints - settled >= 8 && middle == 0,
-                 qPrintable(QStringLiteral("%1 of %2").arg(middle).arg(paints - settled)));
+                 qPrintable(QStringLiteral("%1 of %2").arg(middle).arg(paints - from)));
+    }
+
+    void fadeFramesRepaintAllTheTextsChange_data()
+    {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("a new figure") << 261.0 << 12.3 << 97.5;
+        QTest::newRow("a wider figure") << 261.0 << 7.0 << 1234.5;
+        QTest::newRow("a narrower figure, a small gauge") << 120.0 << 888.8 << 1.0;
+    }
+    void fadeFramesRepaintAllTheTextsChange()
+    {
+        // While the ring turns, a cross-fade's frames repaint only where its
+        // texts lie: a part of either text left out of them keeps an old
+        // opacity there until the fade's end.
+        QFETCH(double, size);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        RecordingButton button;
+        apply(button, {TestMode::speed, TestPhase::download, from, AppLanguage::en, size});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::qWait(StartButton::crossFadeMs + 100);
+        const QImage before = shot(button);
+        const std::size_t changedAt = button.regions.size();
+        button.setValue(to);
+        // Well inside the fade, whose frames all change both texts.
+        QTest::qWait(StartButton::crossFadeMs - 60);
+        const std::size_t fading = button.regions.size();
+        QTest::qWait(200);
+        const QImage after = shot(button);
+        // Where the texts differ: inside the middle, which the ring leaves
+        // as it is.
+        const QPointF centre = button.squareRect().center();
+        const double still = RingPainter::stillRadius(button.squareRect().size());
+        std::vector<QPoint> changed;
+        for (int y = 0; y < before.height(); ++y) {
+            for (int x = 0; x < before.width(); ++x) {
+                if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) < still &&
+                    before.pixel(x, y) != after.pixel(x, y)) {
+                    changed.emplace_back(x, y);
+                }
+            }
+        }
+        QVERIFY(changed.size() > 100);
+        QVERIFY(fading - changedAt >= 4);
+        for (std::size_t i = changedAt; i < fading; ++i) {
+            const auto missed = std::count_if(changed.begin(), changed.end(),
+                                              [&](const QPoint &p) { return !button.regions[i].contains(p); });
+            QVERIFY2(missed == 0, qPrintable(QStringLiteral("frame %1 of the fade missed %2 of %3 pixels")
+                                                 .arg(i - changedAt)
+                                                 .arg(missed)
+                                                 .arg(changed.size())));
+        }
     }
 
     void leavesRoomForTheOuterRings()
