@@ -660,6 +660,14 @@ QImage layer(QSizeF size, int margin, double ratio, const std::function<void(QPa
 }
 } // namespace
 
+void RingPainter::strokeArcOnto(QImage &image, QPointF centre, double radius, double width, const QColor &colour,
+                                double start, double sweep)
+{
+    std::vector<Columns> touched(std::size_t(std::max(0, image.height())));
+    strokeBand(image, touched, float(centre.x()), float(centre.y()), float(radius), float(width), colour, start, sweep,
+               true);
+}
+
 bool RingPainter::Cache::isValidFor(QSizeF size, double devicePixelRatio) const
 {
     return !frame_.isNull() && size_ == size && devicePixelRatio_ == devicePixelRatio;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QSizeF>
@@ -90,6 +91,14 @@ public:
     static int overflowMargin(QSizeF size);
     // The progress fraction actually drawn: clamped to 0..1, NaN as 0.
     double sweepFraction() const;
+
+    // The cache's own anti-aliased stroke, for small indicators that turn
+    // every frame: an arc of the circle of `radius` around `centre` (device
+    // pixels of the premultiplied `image`), `width` wide, from `start`
+    // clockwise by `sweep` (radians from 3 o'clock; 2 pi or more is the whole
+    // circle), with round caps. Costs a fraction of a QPainter stroke.
+    static void strokeArcOnto(QImage &image, QPointF centre, double radius, double width, const QColor &colour,
+                              double start, double sweep);
 
 private:
     double progress_;

@@ -1,10 +1,12 @@
 #include "ui/small_spinner.h"
 
 #include "paint/device_pixels.h"
+#include "paint/ring_painter.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -58,25 +60,35 @@ void SmallSpinner::paintEvent(QPaintEvent *)
         p.setPen(QPen(trackColor, strokeWidth));
         p.drawEllipse(box);
     };
-    if (landsOnWholePixels(painter)) {
-        const double ratio = deviceRatio(painter);
-        const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-        if (track_.isNull() || track_.devicePixelRatio() != ratio || track_.size() != pixels) {
-            track_ = transparentImage(QSizeF(size()), ratio);
-            QPainter p(&track_);
-            p.setRenderHint(QPainter::Antialiasing);
-            drawTrack(p);
-        }
-        painter.drawImage(QPointF(0, 0), track_);
-    } else {
-        drawTrack(painter);
-    }
-
     // The arc turns twice per cycle while it grows and shrinks, which reads as
     // the familiar indeterminate indicator.
     const double t = phase();
     const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * t));
     const double head = -720.0 * t;
+    if (landsOnWholePixels(painter)) {
+        const double ratio = deviceRatio(painter);
+        const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+        if (track_.isNull() || track_.devicePixelRatio() != ratio || track_.size() != pixels) {
+            track_ = transparentImage(QSizeF(size()), ratio);
+            {
+                QPainter p(&track_);
+                p.setRenderHint(QPainter::Antialiasing);
+                drawTrack(p);
+            }
+            frame_ = track_.copy();
+        }
+        std::copy_n(track_.constBits(), track_.sizeInBytes(), frame_.bits());
+        // The same arc as the path below draws, stroked by the gauge's own
+        // rasterizer: QPainter's stroke of it cost most of a frame of the
+        // spinner. Its angles run clockwise on screen, QPainter's the other
+        // way.
+        constexpr double radians = std::numbers::pi / 180.0;
+        RingPainter::strokeArcOnto(frame_, box.center() * ratio, box.width() / 2 * ratio, strokeWidth * ratio, arcColor,
+                                   -(90.0 + head) * radians, sweep * radians);
+        painter.drawImage(QPointF(0, 0), frame_);
+        return;
+    }
+    drawTrack(painter);
     QPen pen(arcColor, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);

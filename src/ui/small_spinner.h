@@ -28,4 +28,6 @@ private:
     // The track, drawn once per size and pixel ratio: stroking a circle
     // anew cost more than the rest of a frame of the spinner.
     QImage track_;
+    // The track with this frame's arc over it.
+    QImage frame_;
 };

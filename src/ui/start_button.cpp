@@ -220,9 +220,9 @@ void StartButton::rebuild()
         // Nothing on screen to fade from: the first inputs show at once.
         fade_->stop();
         entries_.clear();
-        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}});
+        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}, {}});
     } else if (current == entries_.end()) {
-        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}});
+        entries_.push_back({text_, fontSize_, isRunning(), true, 1.0, now, {}, {}});
     } else if (current->text == text_) {
         if (current->fontSize != fontSize_ || current->shadow != isRunning()) {
             current->fontSize = fontSize_;
@@ -239,7 +239,7 @@ void StartButton::rebuild()
                 entry.changedAtMs = now;
             }
         }
-        entries_.push_back({text_, fontSize_, isRunning(), true, 0.0, now, {}});
+        entries_.push_back({text_, fontSize_, isRunning(), true, 0.0, now, {}, {}});
         fade_->stop();
         fade_->start();
     }

@@ -4,8 +4,15 @@
 #include "ui/plain_text_label.h"
 #include "ui/small_spinner.h"
 
+#include "../paint/paint_test_util.h"
+
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <cmath>
+#include <numbers>
 
 class TestBottomStatus : public QObject {
     Q_OBJECT
@@ -124,6 +131,64 @@ private Q_SLOTS:
         QVERIFY(arc);
         // Nothing is drawn in the middle.
         QCOMPARE(image.pixelColor(21, 21).alpha(), 0);
+    }
+
+    void spinnerArcIsTheOneQPainterDraws_data()
+    {
+        QTest::addColumn<double>("phase");
+        // The arc at rest, growing past 12 o'clock, longest, and shrinking,
+        // where a wrong way round or a wrong start shows at once. (A widget
+        // renders at its screen's pixel ratio; the stroke's own scaling is
+        // held to QPainter's by the gauge's tests.)
+        QTest::newRow("at rest") << 0.0;
+        QTest::newRow("growing") << 0.13;
+        QTest::newRow("longest") << 0.5;
+        QTest::newRow("shrinking") << 0.77;
+    }
+    void spinnerArcIsTheOneQPainterDraws()
+    {
+        QFETCH(double, phase);
+        SmallSpinner spinner;
+        spinner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&spinner));
+        auto *animation = spinner.findChild<QVariantAnimation *>();
+        QVERIFY(animation != nullptr);
+        // Still running, and drawn before its next tick.
+        animation->setCurrentTime(int(phase * animation->duration()));
+        QCOMPARE(spinner.phase(), phase);
+        const auto canvas = [] {
+            QImage image(42, 42, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage drawn = canvas();
+        spinner.render(&drawn, {}, {}, QWidget::DrawChildren);
+        QImage expected = canvas();
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF box(1, 1, 40, 40);
+            p.setPen(QPen(QColor::fromRgba(0xFF20253F), 2.0));
+            p.drawEllipse(box);
+            QPen pen(QColor::fromRgba(0xFF2BE2EC), 2.0);
+            pen.setCapStyle(Qt::RoundCap);
+            p.setPen(pen);
+            const double sweep = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * phase));
+            p.drawArc(box, int((90.0 - 720.0 * phase) * 16), int(-sweep * 16));
+        }
+        // Only the anti-aliased rims may differ, and by a little.
+        int far = 0;
+        double total = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const int d = maxChannelDifference(drawn.pixel(x, y), expected.pixel(x, y));
+                total += d;
+                far += d > 96 ? 1 : 0;
+            }
+        }
+        const double mean = total / (drawn.width() * drawn.height());
+        QVERIFY2(mean < 2.0 && far <= 2,
+                 qPrintable(QStringLiteral("mean %1, %2 pixels far apart").arg(mean).arg(far)));
     }
 };
 
