@@ -817,6 +817,30 @@ void BackgroundPainter::Cache::composeParticles(const BackgroundPainter &painter
     const auto *below = reinterpret_cast<const QRgb *>(below_.constBits());
     const auto *middle = reinterpret_cast<const QRgb *>(middle_.constBits());
     const auto *above = reinterpret_cast<const QRgb *>(above_.constBits());
+    // The particles lie anywhere on the frame, a few pixels of a few rows
+    // each, so nearly every pixel below is a line no other pass brought in:
+    // asked for all at once, they arrive together rather than one after
+    // another.
+    const std::uint16_t *shownKeys = sheenShown_.data();
+    int lastLine = -1;
+    const auto fetch = [&](int pixel) {
+        // Sixteen pixels to a line.
+        if (pixel >> 4 == lastLine) {
+            return;
+        }
+        lastLine = pixel >> 4;
+        __builtin_prefetch(frame + pixel);
+        __builtin_prefetch(below + pixel);
+        __builtin_prefetch(middle + pixel);
+        __builtin_prefetch(above + pixel);
+        __builtin_prefetch(shownKeys + pixel);
+    };
+    for (const int pixel : particlePixels_) {
+        fetch(pixel);
+    }
+    for (const ParticlePixel &p : newParticlePixels_) {
+        fetch(p.pixel);
+    }
     // What the sheen's pass leaves at a pixel: the frame without particles.
     const auto sheenFrame = [&](int pixel) {
         return sheenFramePixel(shownSheen(pixel), below[pixel], middle[pixel], above[pixel]);
