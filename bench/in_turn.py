@@ -2,7 +2,7 @@
 """Two builds read in turn: the running frame of the home screen and the CPU
 of the running window.
 
-    in_turn.py BEFORE_BUILD AFTER_BUILD [ROUNDS]
+    in_turn.py [--window-only] BEFORE_BUILD AFTER_BUILD [ROUNDS]
 
 Each BUILD is a build folder holding bench/bench_screen and
 src/vyn-speed-test (a build folder of an older tree may hold the app at its
@@ -15,7 +15,10 @@ before the frame work as BEFORE_BUILD (36802d1), the figures read on it when
 that work began (START below) carry over to the after build as those figures
 times the ratio; that column means nothing for another before build.
 The window's CPU needs root (see window_cpu.py); without it those rows are
-left out.
+left out. With --window-only the screen's frames are not read, so each
+round's two windows run back to back, a minute apart rather than several,
+and each round's after / before is given too: the drift between the two
+readings of a round is then the smallest this machine allows.
 """
 import json
 import os
@@ -57,30 +60,42 @@ def window(build):
 
 
 def main():
-    if len(sys.argv) < 3:
+    args = sys.argv[1:]
+    window_only = "--window-only" in args
+    args = [a for a in args if a != "--window-only"]
+    if len(args) < 2:
         sys.stderr.write(__doc__)
         return 2
-    builds = {"before": sys.argv[1], "after": sys.argv[2]}
-    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    builds = {"before": args[0], "after": args[1]}
+    rounds = int(args[2]) if len(args) > 2 else 3
     readings = {name: {key: [] for key in START} for name in builds}
     with_window = os.geteuid() == 0
+    if window_only and not with_window:
+        sys.stderr.write("--window-only needs root\n")
+        return 2
     for round_ in range(rounds):
         # Alternate which build goes first, so neither always follows the
         # other's warm-up.
         order = list(builds.items()) if round_ % 2 == 0 else list(reversed(builds.items()))
         for name, build in order:
             r = readings[name]
-            median, p95 = screen(build, 2)
-            r["ratio 2 median"].append(median / FRAME_MS)
-            r["ratio 2 p95"].append(p95 / FRAME_MS)
-            median, _ = screen(build, 1)
-            r["ratio 1 median"].append(median / FRAME_MS)
+            if not window_only:
+                median, p95 = screen(build, 2)
+                r["ratio 2 median"].append(median / FRAME_MS)
+                r["ratio 2 p95"].append(p95 / FRAME_MS)
+                median, _ = screen(build, 1)
+                r["ratio 1 median"].append(median / FRAME_MS)
             if with_window:
                 share = window(build)
                 if share is not None:
                     r["window cpu"].append(share)
             sys.stderr.write("round %d %s: %s\n" % (round_ + 1, name, ", ".join(
                 "%s %.1f %%" % (key, 100 * values[-1]) for key, values in r.items() if values)))
+    before, after = readings["before"]["window cpu"], readings["after"]["window cpu"]
+    if before and len(before) == len(after):
+        paired = [a / b for a, b in zip(after, before)]
+        print("window cpu after / before by round: %s; median %.3f" % (
+            ", ".join("%.3f" % r for r in paired), statistics.median(paired)))
     print("| | before (readings) | after (readings) | after / before | starting figure x ratio | goal | met |")
     print("|---|---|---|---|---|---|---|")
     for key, start in START.items():
