@@ -162,7 +162,7 @@ int BackgroundPainter::horizontalLineCount(QSizeF size)
     return count;
 }
 
-QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
+BackgroundPainter::PartRects BackgroundPainter::partRects(QSizeF size) const
 {
     // A margin past the shapes' bounds keeps antialiased edges inside, also
     // where a fractional pixel ratio rounds the rectangles.
@@ -171,15 +171,26 @@ QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
     const auto whole = [&](const QRectF &r) {
         return r.adjusted(-margin, -margin, margin, margin).toAlignedRect() & canvas;
     };
-    const QRect sheen = whole(sheenBounds(size));
-    QList<QRect> rects{sheen};
+    PartRects rects;
+    rects[0] = whole(sheenBounds(size));
     if (running_) {
         for (int i = 0; i < particleCount; ++i) {
             const Particle p = particle(i, size);
-            const QRect dot = whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
-            if (!dot.isEmpty() && !sheen.contains(dot)) {
-                rects.append(dot);
-            }
+            rects[std::size_t(i) + 1] =
+                whole(QRectF(p.centre - QPointF(p.radius, p.radius), QSizeF(2 * p.radius, 2 * p.radius)));
+        }
+    }
+    return rects;
+}
+
+QList<QRect> BackgroundPainter::movingRects(QSizeF size) const
+{
+    const PartRects parts = partRects(size);
+    const QRect &sheen = parts[0];
+    QList<QRect> rects{sheen};
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (!parts[i].isEmpty() && !sheen.contains(parts[i])) {
+            rects.append(parts[i]);
         }
     }
     return rects;

@@ -14,6 +14,7 @@
 #include <QSizeF>
 #include <QRegion>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -145,6 +146,11 @@ public:
     // touches in this frame; outside them the frame is the same at every
     // animation value.
     QList<QRect> movingRects(QSizeF size) const;
+    // The same for each part on its own: the sheen's first, then each
+    // particle's in order (empty while idle or off the canvas), also where
+    // the sheen's holds it.
+    using PartRects = std::array<QRect, 1 + particleCount>;
+    PartRects partRects(QSizeF size) const;
     static int diagonalLineCount(QSizeF size);
     static int horizontalLineCount(QSizeF size);
 

@@ -39,19 +39,20 @@ protected:
 private:
     void followRunning();
     void setAnimationValue(double value);
-    // movingRegion() of the frame shown, kept from the step that showed it.
-    QRegion shownMovingRegion() const;
+    // The parts' rectangles of the frame shown, kept from the step that
+    // showed it.
+    const BackgroundPainter::PartRects &shownPartRects() const;
 
     AppThemeStyle style_ = AppThemeStyle::neon;
     bool running_ = false;
     double animationValue_ = 0;
     QVariantAnimation *controller_;
     BackgroundPainter::Cache cache_;
-    struct KeptRegion {
+    struct KeptRects {
         QSize size;
         bool running = false;
         double value = 0;
-        QRegion region;
+        BackgroundPainter::PartRects rects;
     };
-    mutable KeptRegion shownRegion_;
+    mutable KeptRects shownRects_;
 };
