@@ -275,17 +275,14 @@ void StartButton::changed()
 
 void StartButton::fadeStepped()
 {
-    if (!isAnimating()) {
-        update();
-        return;
-    }
     // Only the texts' opacities change, each within the rectangle it was
     // placed in; the ring's step repaints around the middle. A text not yet
-    // placed takes the whole button, in this same frame.
+    // placed (the fade has just started, outside any step) takes the whole
+    // button with the next step rather than a frame of its own.
     QRegion texts;
     for (const Entry &entry : entries_) {
-        if (entry.placed.isEmpty()) {
-            update();
+        if (entry.placed.isEmpty() || !isAnimating()) {
+            changed();
             return;
         }
         texts += entry.placed;
