@@ -326,9 +326,9 @@ inline void widen(Columns &columns, int from, int to)
 // (device pixels) to `visitRow` as (pixels, py, left, right, xi): the row's
 // offset from the centre, its first and last pixel, and the half width of the
 // hole inside the band (not above 0 where the row passes no hole). Each row's
-// `touched` columns are widened to the pixels handed over.
+// `touched` columns (where given) are widened to the pixels handed over.
 template <class VisitRow>
-void forBandRows(QImage &image, std::vector<Columns> &touched, float cx, float cy, float inner, float outer,
+void forBandRows(QImage &image, std::vector<Columns> *touched, float cx, float cy, float inner, float outer,
                  const Box &box, VisitRow visitRow)
 {
     // A pixel takes some coverage only where its centre lies less than half
@@ -354,15 +354,17 @@ void forBandRows(QImage &image, std::vector<Columns> &touched, float cx, float c
         auto *row = reinterpret_cast<QRgb *>(bits + y * stride);
         const int left = std::max({0, int(std::floor(cx - xo)), boxLeft});
         const int right = std::min({image.width() - 1, int(std::ceil(cx + xo)), boxRight});
-        widen(touched[std::size_t(y)], left, right + 1);
+        if (touched != nullptr) {
+            widen((*touched)[std::size_t(y)], left, right + 1);
+        }
         visitRow(row, py, left, right, xi);
     }
 }
 
 // A circle or an open arc of `radius` stroked `width` wide: angles clockwise
 // from 3 o'clock; a sweep of 2 pi or more is the full circle; round caps or
-// none.
-void strokeBand(QImage &image, std::vector<Columns> &touched, float cx, float cy, float radius, float width,
+// none. `touched` as forBandRows() takes it.
+void strokeBand(QImage &image, std::vector<Columns> *touched, float cx, float cy, float radius, float width,
                 const QColor &colour, double start, double sweep, bool roundCaps)
 {
     if (sweep <= 0) {
@@ -663,8 +665,7 @@ QImage layer(QSizeF size, int margin, double ratio, const std::function<void(QPa
 void RingPainter::strokeArcOnto(QImage &image, QPointF centre, double radius, double width, const QColor &colour,
                                 double start, double sweep)
 {
-    std::vector<Columns> touched(std::size_t(std::max(0, image.height())));
-    strokeBand(image, touched, float(centre.x()), float(centre.y()), float(radius), float(width), colour, start, sweep,
+    strokeBand(image, nullptr, float(centre.x()), float(centre.y()), float(radius), float(width), colour, start, sweep,
                true);
 }
 
@@ -752,7 +753,7 @@ void RingPainter::paint(QPainter &painter, QSizeF size, Cache &cache) const
         held = glowRadius;
         const auto stroke = [&](double radius, double width, const QColor &colour, double start, double sweep,
                                 bool roundCaps) {
-            strokeBand(frame, columns, cx, cy, float(radius), float(width), colour, start, sweep, roundCaps);
+            strokeBand(frame, &columns, cx, cy, float(radius), float(width), colour, start, sweep, roundCaps);
             held = std::min(held, float(radius - width / 2));
         };
         for (int k = 0; k < 3; ++k) {

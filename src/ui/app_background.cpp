@@ -116,15 +116,6 @@ const BackgroundPainter::PartRects &AppBackground::shownPartRects() const
     return shownRects_.rects;
 }
 
-QRegion AppBackground::movingRegion() const
-{
-    QRegion region;
-    for (const QRect &rect : painter().movingRects(QSizeF(size()))) {
-        region += rect;
-    }
-    return region;
-}
-
 void AppBackground::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);

@@ -3,7 +3,6 @@
 #include "model/enums.h"
 #include "paint/background_painter.h"
 
-#include <QRegion>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -29,9 +28,6 @@ public:
     BackgroundPainter painter() const { return {style_, running_, animationValue_}; }
     // How often the still layers were rendered, for tests of the cache.
     int layerRenders() const { return cache_.rebuildCount(); }
-    // What an animation step repaints: where the sheen and the particles
-    // are now.
-    QRegion movingRegion() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -279,9 +279,13 @@ void StartButton::fadeStepped()
     // placed in; the ring's step repaints around the middle. A text not yet
     // placed (the fade has just started, outside any step) takes the whole
     // button with the next step rather than a frame of its own.
+    if (!isAnimating()) {
+        changed();
+        return;
+    }
     QRegion texts;
     for (const Entry &entry : entries_) {
-        if (entry.placed.isEmpty() || !isAnimating()) {
+        if (entry.placed.isEmpty()) {
             changed();
             return;
         }
