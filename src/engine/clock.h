@@ -1,6 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+// A wake-up on the event loop at a time of a Clock; destroyed before it
+// rings, it never rings.
+class Alarm {
+public:
+    virtual ~Alarm() = default;
+};
 
 // Time as the measurements read it. The product uses the system clocks; tests
 // drive a fake one so the timing rules can be checked to the millisecond.
@@ -13,6 +22,11 @@ public:
 
     // Wall-clock time in microseconds since the Unix epoch (cache-busting only).
     virtual std::int64_t wallMicros() const = 0;
+
+    // Calls `ring` from the event loop once monotonicMicros() has reached
+    // `atMicros` (on the next turn when it already has). The time limits of
+    // the measurements use it, so a test's clock decides when they strike.
+    virtual std::unique_ptr<Alarm> alarmAt(std::int64_t atMicros, std::function<void()> ring) const;
 };
 
 // steady_clock and system_clock.

@@ -15,7 +15,12 @@
 #include <vector>
 
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <sys/socket.h>
+
+#include <cstddef>
 
 enum class CurlMulti::Abort { none, statusRejected, bodyTooLarge, headTimeout, stalled, callbackFailed, closed, cancelled };
 
@@ -34,12 +39,20 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     bool reportBody = false;
     bool reportUpload = false;
 
-    // Upload state: bytes handed to libcurl so far.
+    // Upload state: bytes handed to libcurl so far, and of those the bytes
+    // reported to the owner, a slice at a time as the peer acknowledges them.
     std::int64_t handed = 0;
+    std::int64_t carried = 0;
+    // The connection's acknowledged byte count when this request began;
+    // -1 where the socket cannot tell, and the hand-over counts instead.
+    std::int64_t ackedBase = -1;
 
     // Times in milliseconds on the engine's clock; -1 while unknown.
     std::int64_t lastActivity = 0;
     std::int64_t sentAt = -1;
+    // From when the response head is awaited: the request sent, or for an
+    // upload its body's last byte acknowledged; -1 before.
+    std::int64_t headFrom = -1;
     bool headDone = false;
     bool collectingHeaders = false;
     // On the client's clock, for HttpResponse::elapsedMicros.
@@ -108,7 +121,11 @@ private:
     void armWatchdog(std::int64_t deadlineMs);
     void configure(CURL *easy, Transfer &transfer);
     void reportBody(const std::shared_ptr<Transfer> &transfer);
-    void reportUpload(const std::shared_ptr<Transfer> &transfer);
+    // Reports the slices of an upload the network has carried so far; at
+    // the end of a good transfer, all of them.
+    void reportUpload(const std::shared_ptr<Transfer> &transfer, bool ended = false);
+    void pollUploads();
+    std::int64_t headLimitOf(const Transfer &transfer) const;
     void waitToReport(const std::shared_ptr<Transfer> &transfer);
     void flushReports();
 
@@ -119,6 +136,9 @@ private:
     QTimer curlTimer_;
     QTimer watchdog_;
     QTimer reportTimer_;
+    // Reads how far the uploads' bytes have been acknowledged while any
+    // upload has bytes the network has not carried yet.
+    QTimer uploadPoll_;
     // Transfers with progress waiting, in the order it came.
     std::vector<std::shared_ptr<Transfer>> reporting_;
     std::int64_t lastFlushNs_ = 0;
@@ -146,6 +166,24 @@ std::int64_t ms(std::chrono::milliseconds value)
 QByteArray lower(QByteArray text)
 {
     return text.toLower();
+}
+
+// The bytes the peer has acknowledged on the transfer's connection so far,
+// or -1 where the socket cannot tell.
+std::int64_t ackedBytes(CURL *easy)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (easy == nullptr || curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD) {
+        return -1;
+    }
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < socklen_t(offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)) {
+        return -1;
+    }
+    return std::int64_t(info.tcpi_bytes_acked);
 }
 
 // Runs `work` on the application's main thread, after what is already queued
@@ -237,15 +275,17 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
     pending_.insert(transfer.get(), transfer);
     Engine *engine = engine_;
     QMetaObject::invokeMethod(engine, [engine, transfer] { engine->submit(transfer); }, Qt::QueuedConnection);
+    std::uint64_t hook = 0;
     if (cancel) {
-        // Held weakly: the hook may outlive the transfer.
-        cancel->setHook([weak = std::weak_ptr<Transfer>(transfer)] {
-            if (const auto t = weak.lock()) {
-                cancelByOwner(t);
-            }
-        });
         if (cancel->cancelled()) {
             cancelByOwner(transfer);
+        } else {
+            // Held weakly: the hook may outlive the transfer.
+            hook = cancel->addHook([weak = std::weak_ptr<Transfer>(transfer)] {
+                if (const auto t = weak.lock()) {
+                    cancelByOwner(t);
+                }
+            });
         }
     }
 
@@ -254,7 +294,7 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
     Awaiter awaiter{transfer.get()};
     co_await awaiter;
     if (cancel) {
-        cancel->setHook({});
+        cancel->removeHook(hook);
     }
     // Answered before the network thread has let go of the transfer: none of
     // its fields may be read here.
@@ -300,7 +340,9 @@ QCoro::Task<HttpResponse> CurlMulti::perform(HttpRequest request)
 
 void CurlMulti::report(const std::shared_ptr<Transfer> &transfer, bool upload, std::int64_t bytes)
 {
-    if (transfer->done || transfer->callbackFailed) {
+    // Nothing of a cancelled request reaches its owner, not even progress
+    // already on its way.
+    if (transfer->done || transfer->callbackFailed || transfer->cancelledByOwner) {
         return;
     }
     // A copy: the callback may let the event loop turn, and the transfer's
@@ -393,12 +435,17 @@ CurlMulti::Engine::Engine(const ClientOptions &options, const Clock &clock) : op
     watchdog_.setSingleShot(true);
     watchdog_.setTimerType(Qt::PreciseTimer);
     connect(&watchdog_, &QTimer::timeout, this, &Engine::checkDeadlines);
+
+    // A few milliseconds, like the reports: fine enough for any gauge.
+    uploadPoll_.setInterval(reportIntervalMs * 2);
+    connect(&uploadPoll_, &QTimer::timeout, this, &Engine::pollUploads);
 }
 
 CurlMulti::Engine::~Engine()
 {
     curlTimer_.stop();
     watchdog_.stop();
+    uploadPoll_.stop();
     // The client answers its pending requests itself once this thread has
     // stopped; here the transfers are only taken apart.
     const auto pending = transfers_.values();
@@ -458,10 +505,59 @@ void CurlMulti::Engine::reportBody(const std::shared_ptr<Transfer> &transfer)
     waitToReport(transfer);
 }
 
-void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer)
+void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer, bool ended)
 {
-    transfer->uploadsWaiting.push_back(transfer->handed);
-    waitToReport(transfer);
+    const std::int64_t total = transfer->request.body.size();
+    std::int64_t carried = transfer->handed;
+    if (!ended && transfer->ackedBase >= 0) {
+        const std::int64_t acked = ackedBytes(transfer->easy);
+        if (acked >= 0) {
+            carried = std::min(carried, acked - transfer->ackedBase);
+        }
+    }
+    const std::int64_t slice = transfer->request.uploadSlice;
+    bool reported = false;
+    while (transfer->carried < total) {
+        const std::int64_t sliceEnd = std::min(total, (transfer->carried / slice + 1) * slice);
+        if (sliceEnd > carried) {
+            break;
+        }
+        transfer->carried = sliceEnd;
+        if (transfer->reportUpload) {
+            transfer->uploadsWaiting.push_back(sliceEnd);
+            reported = true;
+        }
+    }
+    if (transfer->carried == total && total > 0 && transfer->headFrom < 0 && !ended) {
+        transfer->headFrom = clock_.elapsed();
+        armWatchdog(transfer->headFrom + headLimitOf(*transfer));
+    }
+    if (reported) {
+        waitToReport(transfer);
+    }
+    if (!ended && transfer->carried < transfer->handed && !uploadPoll_.isActive()) {
+        uploadPoll_.start();
+    }
+}
+
+void CurlMulti::Engine::pollUploads()
+{
+    bool waiting = false;
+    const auto active = transfers_.values();
+    for (const auto &transfer : active) {
+        if (transfer->request.post && transfer->carried < transfer->handed) {
+            reportUpload(transfer);
+            waiting |= transfer->carried < transfer->handed;
+        }
+    }
+    if (!waiting) {
+        uploadPoll_.stop();
+    }
+}
+
+std::int64_t CurlMulti::Engine::headLimitOf(const Transfer &transfer) const
+{
+    return ms(transfer.request.headLimit.value_or(options_.headLimit));
 }
 
 void CurlMulti::Engine::waitToReport(const std::shared_ptr<Transfer> &transfer)
@@ -555,12 +651,11 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, long(std::max<std::int64_t>(request.uploadSlice, 16384)));
-        // The upload's progress follows what the socket accepts, by choice:
-        // libcurl asks for more only when its upload buffer (one slice, set
-        // above) has gone out to the connection, so a slice reported here has
-        // been taken by the socket but for at most one buffer. Reporting the
-        // hand-over to a larger buffer instead would make the gauge race
-        // ahead of the network and then wait for it.
+        // The upload's progress follows what the peer has acknowledged, not
+        // what the socket accepted: at the start the send buffers take
+        // megabytes at once, and a gauge that followed them would race ahead
+        // of the link and then wait for it. libcurl asks for more only when
+        // its upload buffer (one slice, set above) has gone out.
         curl_easy_setopt(
             easy, CURLOPT_READFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
                 auto *t = static_cast<Transfer *>(data);
@@ -574,9 +669,7 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
                 std::memcpy(buffer, t->request.body.constData() + t->handed, size_t(n));
                 t->handed += n;
                 t->lastActivity = t->owner->clock_.elapsed();
-                if (t->handed == sliceEnd && t->reportUpload) {
-                    t->owner->reportUpload(t->shared_from_this());
-                }
+                t->owner->reportUpload(t->shared_from_this());
                 return size_t(n);
             });
         curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
@@ -602,8 +695,14 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
             // Also after a redirect: the head limit covers each request's
             // wait for its own head, not only the first one's.
             t->headDone = false;
-            if (t->request.headLimit) {
-                t->owner->armWatchdog(t->sentAt + ms(*t->request.headLimit));
+            if (t->request.post) {
+                // The head can only come once the body is through; its wait
+                // starts when the last byte is acknowledged.
+                t->ackedBase = ackedBytes(t->easy);
+                t->headFrom = -1;
+            } else {
+                t->headFrom = t->sentAt;
+                t->owner->armWatchdog(t->headFrom + t->owner->headLimitOf(*t));
             }
             return CURL_PREREQFUNC_OK;
         });
@@ -819,6 +918,11 @@ void CurlMulti::Engine::finish(const std::shared_ptr<Transfer> &transfer, int cu
             transfer->response.status = int(status);
         }
     }
+    // An answer came after the whole body: the peer has it all, whether or
+    // not its last acknowledgements were read.
+    if (transfer->request.post && curlCode == CURLE_OK && transfer->abort == Abort::none) {
+        reportUpload(transfer, true);
+    }
     transfers_.remove(transfer->easy);
     curl_multi_remove_handle(multi_, transfer->easy);
     release(*transfer);
@@ -849,8 +953,8 @@ void CurlMulti::Engine::checkDeadlines()
     for (const auto &transfer : active) {
         std::int64_t deadline = transfer->lastActivity + ms(options_.stallLimit);
         auto reason = Abort::stalled;
-        if (transfer->request.headLimit && transfer->sentAt >= 0 && !transfer->headDone) {
-            const std::int64_t headDeadline = transfer->sentAt + ms(*transfer->request.headLimit);
+        if (transfer->headFrom >= 0 && !transfer->headDone) {
+            const std::int64_t headDeadline = transfer->headFrom + headLimitOf(*transfer);
             if (headDeadline < deadline) {
                 deadline = headDeadline;
                 reason = Abort::headTimeout;

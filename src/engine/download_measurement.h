@@ -2,6 +2,7 @@
 
 #include "engine/clock.h"
 #include "engine/speed_test_client.h"
+#include "engine/transfer_phase.h"
 
 #include <QUrl>
 
@@ -23,20 +24,18 @@ DownloadPlan downloadPlan(bool largeSpeedFile);
 // bytes, cacheBust and lane, in that order.
 QUrl downloadLaneUri(const QUrl &base, std::int64_t bytes, std::int64_t cacheBustMicros, int lane);
 
-// Receives the progress (0..1) and, when a window closed, the raw rate of
-// that window in Mbps; the owner smooths it onto the gauge.
-using TransferPublish = std::function<void(double progress, std::optional<double> windowMbps)>;
-
 // Progress reports earlier than this after the start are connection set-up
 // and TCP slow start; the final rate is counted from the first report after it.
 inline constexpr std::int64_t downloadWarmUpMs = 700;
-// Shortest window between two publishes of the live rate.
-inline constexpr std::int64_t publishWindowMs = 220;
 
 // Runs the plan's lanes against `base` all at once and returns the download
 // rate in Mbps from the warm-up mark to the end (over the whole time if the
-// download ended before the mark). Publishes at most once per window while the
-// bytes arrive, and once more when all lanes have ended. Fails with the first
-// lane failure, but only after every lane has ended.
+// download ended before the mark). The end is when every lane has ended, or
+// the watch's time limit, whichever comes first: lanes still running then are
+// cut, and what they carried until then counts. Publishes at most once per
+// window while the phase runs, also when no byte comes, and once more at the
+// end. A lane that fails, or ends with fewer bytes than it asked for, fails
+// the measurement once every lane has ended; a stop fails it at once with
+// CancelledRequest.
 QCoro::Task<double> measureDownloadLanes(SpeedTestClient &client, const Clock &clock, QUrl base, DownloadPlan plan,
-                                         TransferPublish publish);
+                                         TransferPublish publish, TransferWatch watch = {});

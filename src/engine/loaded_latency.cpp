@@ -75,7 +75,7 @@ QCoro::Task<> LoadedLatencySeries::run()
         std::optional<double> sampleMs;
         try {
             // Timed by the client, like the ping series, so the two compare.
-            sampleMs = co_await client_.timeCancellableDownload(loadedSampleUri(base_, direction_, index), inFlight_);
+            sampleMs = co_await client_.timeDownload(loadedSampleUri(base_, direction_, index), inFlight_);
         } catch (...) {
             // A failed sample says nothing about the load; the next one may.
         }

@@ -28,7 +28,7 @@ QCoro::Task<QList<double>> measurePingSeries(SpeedTestClient &client, PingHooks 
         const QUrl uri = pingSampleUri(hooks.pingUri(), i);
         // The client's time, not one taken around this wait: resuming here
         // waits behind whatever the window is doing.
-        samples.append(co_await client.timeDownload(uri));
+        samples.append(co_await client.timeDownload(uri, hooks.cancel));
         hooks.publish(double(i + 1) / double(pingSampleCount));
     }
     co_return samples;

@@ -25,6 +25,8 @@ struct PingHooks {
     std::function<QUrl()> pingUri;
     // Called after each sample with the fraction of the series done.
     std::function<void(double progress)> publish;
+    // Ends the sample in flight at once (a stop was asked).
+    CancelToken cancel;
 };
 
 // Times `pingSampleCount` one-byte downloads, one after the other, each from

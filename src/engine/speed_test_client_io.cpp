@@ -32,13 +32,14 @@ IoSpeedTestClient::~IoSpeedTestClient()
     *alive_ = false;
 }
 
-QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCallback onProgress)
+QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCallback onProgress, CancelToken cancel)
 {
     HttpRequest request;
     request.url = uri;
     request.headers = {noStore};
     request.onBodyProgress = std::move(onProgress);
     request.wantsBody = isSuccess;
+    request.cancel = std::move(cancel);
     const HttpResponse response = co_await http_.perform(std::move(request));
     if (!isSuccess(response.status)) {
         throw HttpError(failure("Download", response.status), response.status, uri);
@@ -46,17 +47,13 @@ QCoro::Task<std::int64_t> IoSpeedTestClient::downloadBytes(QUrl uri, ProgressCal
     co_return response.bodyBytes;
 }
 
-QCoro::Task<double> IoSpeedTestClient::timeDownload(QUrl uri)
-{
-    co_return co_await timeCancellableDownload(std::move(uri), nullptr);
-}
-
-QCoro::Task<double> IoSpeedTestClient::timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel)
+QCoro::Task<double> IoSpeedTestClient::timeDownload(QUrl uri, CancelToken cancel)
 {
     HttpRequest request;
     request.url = uri;
     request.headers = {noStore};
     request.wantsBody = isSuccess;
+    request.totalLimit = http_.options().requestLimit;
     request.cancel = std::move(cancel);
     const HttpResponse response = co_await http_.perform(std::move(request));
     if (!isSuccess(response.status)) {
@@ -65,7 +62,8 @@ QCoro::Task<double> IoSpeedTestClient::timeCancellableDownload(QUrl uri, std::sh
     co_return double(response.elapsedMicros) / 1000.0;
 }
 
-QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
+QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                                         CancelToken cancel)
 {
     const std::int64_t length = payload.size();
     HttpRequest request;
@@ -74,6 +72,7 @@ QCoro::Task<std::int64_t> IoSpeedTestClient::uploadBytes(QUrl uri, QByteArray pa
     request.body = std::move(payload);
     request.onUploadProgress = std::move(onProgress);
     request.wantsBody = isSuccess;
+    request.cancel = std::move(cancel);
     const HttpResponse response = co_await http_.perform(std::move(request));
     if (!isSuccess(response.status)) {
         throw HttpError(failure("Upload", response.status), response.status, uri);
@@ -105,12 +104,14 @@ QUrl IoSpeedTestClient::withCacheStamp(const QUrl &uri, std::int64_t stamp)
     return address;
 }
 
-QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
+QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri, CancelToken cancel)
 {
     HttpRequest request;
     request.url = withCacheStamp(uri, clock_.wallMicros());
     request.headers = {noStore};
     request.headLimit = http_.options().probeHeadLimit;
+    request.totalLimit = http_.options().requestLimit;
+    request.cancel = std::move(cancel);
     const HttpResponse response = co_await http_.perform(std::move(request));
     if (response.status < 200 || response.status > 499) {
         throw HttpError(failure("Probe", response.status), response.status, uri);
@@ -120,14 +121,17 @@ QCoro::Task<double> IoSpeedTestClient::probeLatency(QUrl uri)
     co_return double(response.elapsedMicros) / 1000.0;
 }
 
-QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri, CancelToken cancel)
 {
     HttpRequest request;
     request.url = uri;
     request.headers = {noStore};
-    // The body is discarded, but a server that never ends it must not hold
-    // the start of a run: it is read only up to the text limit.
+    // The body is discarded, but a server that never ends it, or sends it a
+    // byte at a time, must not hold the start of a run: it is read only up
+    // to the text limit and within the request's time.
     request.keepBody = true;
+    request.totalLimit = http_.options().requestLimit;
+    request.cancel = cancel;
     const auto alive = alive_;
     std::optional<NetworkIdentity> identity;
     try {
@@ -143,15 +147,16 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::fetchNetworkIdentity(QUrl uri)
     if (!*alive) {
         co_return *identity;
     }
-    co_return co_await withProvider(*identity);
+    co_return co_await withProvider(*identity, std::move(cancel));
 }
 
-QCoro::Task<std::optional<QByteArray>> IoSpeedTestClient::lookup(QUrl url)
+QCoro::Task<std::optional<QByteArray>> IoSpeedTestClient::lookup(QUrl url, CancelToken cancel)
 {
     HttpRequest request;
     request.url = std::move(url);
     request.keepBody = true;
     request.totalLimit = http_.options().lookupLimit;
+    request.cancel = std::move(cancel);
     try {
         const HttpResponse response = co_await http_.perform(std::move(request));
         if (isSuccess(response.status)) {
@@ -162,27 +167,27 @@ QCoro::Task<std::optional<QByteArray>> IoSpeedTestClient::lookup(QUrl url)
     co_return std::nullopt;
 }
 
-QCoro::Task<NetworkIdentity> IoSpeedTestClient::withProvider(NetworkIdentity identity)
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::withProvider(NetworkIdentity identity, CancelToken cancel)
 {
     if (!identity.ip() || identity.ip()->isEmpty()) {
         co_return identity;
     }
     const auto alive = alive_;
-    const NetworkIdentity located = co_await providerFromIpLocation(identity);
+    const NetworkIdentity located = co_await providerFromIpLocation(identity, cancel);
     if (located.provider() || !*alive) {
         co_return located;
     }
-    const auto body = co_await lookup(ipInformationUrl(*identity.ip()));
+    const auto body = co_await lookup(ipInformationUrl(*identity.ip()), std::move(cancel));
     if (!body) {
         co_return identity;
     }
     co_return applyIpInformation(*body, identity).value_or(identity);
 }
 
-QCoro::Task<NetworkIdentity> IoSpeedTestClient::providerFromIpLocation(NetworkIdentity identity)
+QCoro::Task<NetworkIdentity> IoSpeedTestClient::providerFromIpLocation(NetworkIdentity identity, CancelToken cancel)
 {
     const auto alive = alive_;
-    const auto body = co_await lookup(ipLocationUrl(*identity.ip()));
+    const auto body = co_await lookup(ipLocationUrl(*identity.ip()), cancel);
     if (!body) {
         co_return identity;
     }
@@ -190,15 +195,15 @@ QCoro::Task<NetworkIdentity> IoSpeedTestClient::providerFromIpLocation(NetworkId
     if (!answer || !*alive) {
         co_return identity;
     }
-    const std::optional<bool> verdict = co_await lookupProxy(*identity.ip());
+    const std::optional<bool> verdict = co_await lookupProxy(*identity.ip(), std::move(cancel));
     co_return NetworkIdentity(identity.online(), identity.ip(), identity.city(),
                               answer->countryCode ? answer->countryCode : identity.country(), identity.asn(),
                               answer->provider, verdict);
 }
 
-QCoro::Task<std::optional<bool>> IoSpeedTestClient::lookupProxy(QString ip)
+QCoro::Task<std::optional<bool>> IoSpeedTestClient::lookupProxy(QString ip, CancelToken cancel)
 {
-    const auto body = co_await lookup(proxyCheckUrl(ip));
+    const auto body = co_await lookup(proxyCheckUrl(ip), std::move(cancel));
     if (!body) {
         co_return std::nullopt;
     }

@@ -15,12 +15,13 @@ public:
     explicit IoSpeedTestClient(const ClientOptions &options, const Clock &clock = systemClock());
     ~IoSpeedTestClient() override;
 
-    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override;
-    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override;
-    QCoro::Task<double> timeDownload(QUrl uri) override;
-    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override;
-    QCoro::Task<double> probeLatency(QUrl uri) override;
-    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override;
+    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {},
+                                            CancelToken cancel = {}) override;
+    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                          CancelToken cancel = {}) override;
+    QCoro::Task<double> timeDownload(QUrl uri, CancelToken cancel = {}) override;
+    QCoro::Task<double> probeLatency(QUrl uri, CancelToken cancel = {}) override;
+    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri, CancelToken cancel = {}) override;
 
     // The address a probe requests: `uri`'s query parameters in their order
     // with "vynCache" set to `stamp`, replaced in its place when present.
@@ -29,11 +30,11 @@ public:
 private:
     // The steps of the identity lookup; each ends with the best identity
     // known so far and never fails.
-    QCoro::Task<NetworkIdentity> withProvider(NetworkIdentity identity);
-    QCoro::Task<NetworkIdentity> providerFromIpLocation(NetworkIdentity identity);
-    QCoro::Task<std::optional<bool>> lookupProxy(QString ip);
+    QCoro::Task<NetworkIdentity> withProvider(NetworkIdentity identity, CancelToken cancel);
+    QCoro::Task<NetworkIdentity> providerFromIpLocation(NetworkIdentity identity, CancelToken cancel);
+    QCoro::Task<std::optional<bool>> lookupProxy(QString ip, CancelToken cancel);
     // The body of a lookup service's 2xx answer; empty on any failure.
-    QCoro::Task<std::optional<QByteArray>> lookup(QUrl url);
+    QCoro::Task<std::optional<QByteArray>> lookup(QUrl url, CancelToken cancel);
 
     const Clock &clock_;
     CurlMulti http_;

@@ -1,6 +1,5 @@
 #include "engine/upload_measurement.h"
 
-#include "engine/lanes.h"
 #include "engine/live_rate.h"
 
 #include "model/endpoints.h"
@@ -39,37 +38,8 @@ QUrl uploadLaneUri(const QUrl &base, std::int64_t cacheBustMicros, int lane)
                             {QStringLiteral("lane"), QString::number(lane)}});
 }
 
-namespace {
-
-// Running totals of all lanes and the current publish window; see the
-// download's meter. The upload has no warm-up mark.
-struct UploadMeter {
-    explicit UploadMeter(const Clock &clock) : stopwatch(clock) {}
-
-    Stopwatch stopwatch;
-    std::vector<std::int64_t> laneBytes;
-    std::int64_t expectedTotal = 0;
-    std::int64_t lastPublishedBytes = 0;
-    std::int64_t lastPublishedMs = 0;
-
-    void report(int lane, std::int64_t handedOver, const TransferPublish &publish)
-    {
-        const std::int64_t nowMs = stopwatch.elapsedMs();
-        laneBytes[std::size_t(lane)] = handedOver;
-        const std::int64_t total = std::accumulate(laneBytes.begin(), laneBytes.end(), std::int64_t(0));
-        if (nowMs - lastPublishedMs >= publishWindowMs) {
-            publish(std::clamp(double(total) / double(expectedTotal), 0.0, 1.0),
-                    windowMbps(total - lastPublishedBytes, std::max<std::int64_t>(nowMs - lastPublishedMs, 1)));
-            lastPublishedBytes = total;
-            lastPublishedMs = nowMs;
-        }
-    }
-};
-
-} // namespace
-
 QCoro::Task<double> measureUploadLanes(SpeedTestClient &client, const Clock &clock, QUrl base, UploadPlan plan,
-                                       TransferPublish publish)
+                                       TransferPublish publish, TransferWatch watch)
 {
     // Every lane gets a buffer of its own, all built before the clock starts
     // so that generating them never counts against the rate.
@@ -78,22 +48,26 @@ QCoro::Task<double> measureUploadLanes(SpeedTestClient &client, const Clock &clo
     for (int lane = 0; lane < plan.lanes; ++lane)
         payloads.push_back(makePayload(plan.bytesPerLane));
 
-    auto meter = std::make_shared<UploadMeter>(clock);
-    meter->laneBytes.assign(std::size_t(plan.lanes), 0);
-    meter->expectedTotal = plan.expectedTotal();
-    meter->lastPublishedMs = meter->stopwatch.elapsedMs();
+    // No warm-up mark: the upload's rate spans the whole transfer.
+    auto meter = std::make_shared<TransferMeter>(clock, plan.lanes, plan.expectedTotal(), std::nullopt,
+                                                 std::move(publish), watch.waiting);
+    const TransferLimit limit(clock, watch, *meter);
 
     std::vector<QCoro::Task<std::int64_t>> lanes;
     lanes.reserve(std::size_t(plan.lanes));
     for (int lane = 0; lane < plan.lanes; ++lane) {
         const QUrl uri = uploadLaneUri(base, clock.wallMicros(), lane);
-        lanes.push_back(client.uploadBytes(uri, payloads[std::size_t(lane)], [meter, lane, publish](std::int64_t sent) {
-            meter->report(lane, sent, publish);
-        }));
+        lanes.push_back(client.uploadBytes(
+            uri, payloads[std::size_t(lane)], [meter, lane](std::int64_t sent) { meter->report(lane, sent); },
+            limit.lanes()));
     }
-    const auto counts = co_await awaitLanes(std::move(lanes));
+    const std::vector<LaneEnd> ends = co_await awaitLaneEnds(std::move(lanes));
+    meter->close();
+    const std::vector<std::int64_t> counts = limit.counts(ends, *meter);
 
+    if (limit.struck())
+        co_return windowMbps(limit.countedWhenStruck(), std::max<std::int64_t>(limit.struckAtMs(), 1));
     const std::int64_t finalTotal = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
-    const std::int64_t elapsedMs = meter->stopwatch.elapsedMs();
+    const std::int64_t elapsedMs = meter->nowMs();
     co_return windowMbps(finalTotal, std::max<std::int64_t>(elapsedMs, 1));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/clock.h"
-#include "engine/download_measurement.h"
+#include "engine/transfer_phase.h"
 #include "engine/speed_test_client.h"
 
 #include <QByteArray>
@@ -29,9 +29,12 @@ QUrl uploadLaneUri(const QUrl &base, std::int64_t cacheBustMicros, int lane);
 
 // Builds one payload per lane, then posts them all at once to `base` and
 // returns the average rate in Mbps over the whole transfer, until every
-// server answer has arrived. Publishes at most once per window while the
-// payloads are handed over and not at the end. Fails with the first lane
-// failure, but only after every lane has ended. The payloads are freed when
-// the measurement ends.
+// server answer has arrived, or until the watch's time limit, when lanes
+// still running are cut and the bytes the network carried until then count.
+// Publishes at most once per window while the phase runs, also when no byte
+// goes out, and not at the end. Fails with the first failure of a lane the
+// limit did not cut, but only after every lane has ended; a stop fails it at
+// once with CancelledRequest. The payloads are freed when the measurement
+// ends.
 QCoro::Task<double> measureUploadLanes(SpeedTestClient &client, const Clock &clock, QUrl base, UploadPlan plan,
-                                       TransferPublish publish);
+                                       TransferPublish publish, TransferWatch watch = {});

@@ -18,23 +18,6 @@ bool isBidiControl(char16_t c)
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// The single value of a header, or empty when absent; nullopt in `twice`
-// when it occurs more than once.
-std::optional<QString> single(const HeaderList &headers, const char *name, bool &twice)
-{
-    std::optional<QString> value;
-    for (const auto &[key, raw] : headers) {
-        if (key == name) {
-            if (value) {
-                twice = true;
-                return std::nullopt;
-            }
-            value = stripControlCharacters(QString::fromUtf8(raw));
-        }
-    }
-    return value;
-}
-
 std::optional<QString> decodeUtf8(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -43,6 +26,28 @@ std::optional<QString> decodeUtf8(const QByteArray &body)
         return std::nullopt;
     }
     return text;
+}
+
+// The single value of a header, or empty when absent or not UTF-8 (shown
+// as unknown rather than as replacement characters); `twice` when it
+// occurs more than once.
+std::optional<QString> single(const HeaderList &headers, const char *name, bool &twice)
+{
+    std::optional<QString> value;
+    bool seen = false;
+    for (const auto &[key, raw] : headers) {
+        if (key == name) {
+            if (seen) {
+                twice = true;
+                return std::nullopt;
+            }
+            seen = true;
+            if (const auto text = decodeUtf8(raw)) {
+                value = stripControlCharacters(*text);
+            }
+        }
+    }
+    return value;
 }
 
 std::optional<QJsonObject> jsonObject(const QByteArray &body)
@@ -121,7 +126,7 @@ std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers)
     bool twice = false;
     const auto ip = single(headers, "cf-meta-ip", twice);
     const auto city = single(headers, "cf-meta-city", twice);
-    const auto country = single(headers, "cf-meta-country", twice);
+    const auto country = countryCode(single(headers, "cf-meta-country", twice));
     auto asn = single(headers, "cf-meta-asn", twice);
     if (!twice && !asn) {
         asn = single(headers, "asn", twice);
@@ -130,6 +135,15 @@ std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers)
         return std::nullopt;
     }
     return NetworkIdentity(true, ip, city, country, asn);
+}
+
+std::optional<QString> countryCode(const std::optional<QString> &text)
+{
+    const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    if (!text || text->size() != 2 || !isLetter(text->at(0)) || !isLetter(text->at(1))) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 QByteArray encodeIpComponent(const QString &ip)
@@ -162,7 +176,7 @@ std::optional<IpLocationAnswer> parseIpLocation(const QByteArray &body)
     if (!code.isString() || code.toString() != QLatin1String("200")) {
         return std::nullopt;
     }
-    return IpLocationAnswer{textOf(*object, "country_code2"), textOf(*object, "isp")};
+    return IpLocationAnswer{countryCode(textOf(*object, "country_code2")), textOf(*object, "isp")};
 }
 
 std::optional<bool> parseProxyVerdict(const QByteArray &body)
@@ -203,7 +217,7 @@ std::optional<NetworkIdentity> applyIpInformation(const QByteArray &body, const 
         asn = textOf(details, "asn");
     }
     auto city = textOf(*object, "city");
-    auto country = textOf(*object, "country_code");
+    auto country = countryCode(textOf(*object, "country_code"));
     return NetworkIdentity(identity.online(), identity.ip(), city ? city : identity.city(),
                            country ? country : identity.country(), asn, provider, identity.isProxy());
 }

@@ -24,8 +24,13 @@ using HeaderList = QList<std::pair<QByteArray, QByteArray>>; // names lower-case
 QString stripControlCharacters(const QString &text);
 
 // The identity request's record from its answer headers: online, with the
-// place and number headers. Empty when a header it reads occurs twice.
+// place and number headers. Empty when a header it reads occurs twice; a
+// header that is not UTF-8 counts as absent.
 std::optional<NetworkIdentity> identityFromHeaders(const HeaderList &headers);
+
+// `text` when it is a country code as the services write one, two ASCII
+// letters; empty for anything else, which the screen shows as unknown.
+std::optional<QString> countryCode(const std::optional<QString> &text);
 
 // `ip` as one path segment or query value: everything but letters, digits,
 // dots, colons, '-', '_' and '~' is percent-encoded, so a hostile value cannot

@@ -62,8 +62,10 @@ inline constexpr TextPair unableToMeasure{u"تعذر القياس. تحقق من
 inline constexpr TextPair measured{u"تم القياس", u"Measured"};
 inline constexpr TextPair measuredWithoutUpload{u"تم القياس، الرفع غير متاح في هذه المعاينة",
                                                 u"Measured. Upload is unavailable in this preview"};
-// A stop was asked for; the step under way ends first.
+// A stop was asked for; shown for the moment until the run has ended.
 inline constexpr TextPair stoppingAfterStep{u"سيتوقف الاختبار بعد هذه الخطوة…", u"Stopping after this step…"};
+// A transfer that has carried no byte for some seconds.
+inline constexpr TextPair waitingForNetwork{u"بانتظار الشبكة…", u"Waiting for the network…"};
 
 // The end of a profile run: its fastest target, or the mode that failed.
 inline QString bestRoute(AppLanguage language, const QString &name, const QString &ms)

@@ -64,7 +64,11 @@ void HomeState::startUp()
 
 QString HomeState::status() const
 {
-    return stopPending() ? texts::stoppingAfterStep.in(language_) : statusLine_.in(language_);
+    if (stopPending())
+        return texts::stoppingAfterStep.in(language_);
+    if (networkWaiting_ && isRunningPhase(phase_))
+        return texts::waitingForNetwork.in(language_);
+    return statusLine_.in(language_);
 }
 
 bool HomeState::stopPending() const
@@ -189,6 +193,19 @@ void HomeState::setDeepProbes(bool value)
     change([&] { deepProbes_ = value; });
 }
 
+TransferWatch HomeState::transferWatch()
+{
+    QPointer<HomeState> self(this);
+    TransferWatch watch;
+    watch.stop = runCancel_;
+    watch.limitMs = transferLimit_.count();
+    watch.waiting = [self](bool waiting) {
+        if (self && self->networkWaiting_ != waiting)
+            self->change([&] { self->networkWaiting_ = waiting; });
+    };
+    return watch;
+}
+
 void HomeState::publishTransfer(double progress, std::optional<double> windowMbps)
 {
     change([&] {
@@ -213,6 +230,7 @@ QCoro::Task<QList<double>> HomeState::measurePing()
             if (self)
                 self->change([&] { self->progress_ = progress; });
         },
+        runCancel_,
     };
     co_return co_await measurePingSeries(*client_, std::move(hooks));
 }
@@ -225,7 +243,8 @@ QCoro::Task<double> HomeState::measureDownload()
             self->publishTransfer(progress, windowMbps);
     };
     co_return co_await withLoadedSeries(measureDownloadLanes(*client_, clock_, activeDownloadUri(),
-                                                             downloadPlan(largeSpeedFile_), std::move(publish)),
+                                                             downloadPlan(largeSpeedFile_), std::move(publish),
+                                                             transferWatch()),
                                         LoadDirection::download);
 }
 
@@ -236,9 +255,9 @@ QCoro::Task<double> HomeState::measureUpload()
         if (self)
             self->publishTransfer(progress, windowMbps);
     };
-    co_return co_await withLoadedSeries(
-        measureUploadLanes(*client_, clock_, uploadUri(), uploadPlan(largeSpeedFile_), std::move(publish)),
-        LoadDirection::upload);
+    co_return co_await withLoadedSeries(measureUploadLanes(*client_, clock_, uploadUri(), uploadPlan(largeSpeedFile_),
+                                                           std::move(publish), transferWatch()),
+                                        LoadDirection::upload);
 }
 
 QCoro::Task<double> HomeState::withLoadedSeries(QCoro::Task<double> lanes, LoadDirection direction)

@@ -3,6 +3,7 @@
 #include "engine/clock.h"
 #include "engine/loaded_latency.h"
 #include "engine/speed_test_client.h"
+#include "engine/transfer_phase.h"
 #include "model/records.h"
 #include "state/announcement.h"
 #include "state/status_line.h"
@@ -16,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,16 +47,20 @@ public:
     TestMode mode() const { return mode_; }
     TestPhase phase() const { return phase_; }
     const SpeedReading &reading() const { return reading_; }
-    // The status line in the current language. While a stop waits for the
-    // step under way it says so; the run's own line comes back when it ends.
+    // The status line in the current language. While a stop is on its way
+    // it says so, and while a transfer has had no byte for a while it says
+    // the run is waiting for the network; the run's own line comes back
+    // after either.
     QString status() const;
     const StatusLine &statusLine() const { return statusLine_; }
     double progress() const { return progress_; }
     double liveMbps() const { return liveMbps_; }
     bool cancelRequested() const { return cancelRequested_; }
-    // A stop was asked for and the run has not ended yet: on a slow link the
-    // next stop check can be minutes away, and the tap must show at once.
+    // A stop was asked for and the run has not ended yet: the requests in
+    // flight are cancelled at once, and the tap shows until they are.
     bool stopPending() const;
+    // A download or upload has carried no byte for some seconds.
+    bool networkWaiting() const { return networkWaiting_; }
     bool identityLoading() const { return identityLoading_; }
     bool settingsOpen() const { return settingsOpen_; }
     bool showProxy() const { return showProxy_; }
@@ -109,6 +115,10 @@ public:
     void setQualityHints(bool value);
     void setDeepProbes(bool value);
 
+    // How long a download or upload phase may run. The product keeps the
+    // default; tests shorten it.
+    void setTransferLimit(std::chrono::milliseconds limit) { transferLimit_ = limit; }
+
     // Measurements of a speed run. They publish progress and the live gauge
     // into this state while they run and return their result; the caller
     // stores the result. Each stays safe to await if this state is destroyed
@@ -134,8 +144,10 @@ public:
     // refresh asked while a lookup of the same address is under way waits for
     // that one instead of asking the services again; after a server change
     // a new lookup starts and the older answer is dropped. Only the newest
-    // lookup stores its answer and clears `identityLoading`.
-    QCoro::Task<> refreshNetworkIdentity();
+    // lookup stores its answer and clears `identityLoading`. Cancelled by
+    // `cancel`, it returns at once: its own requests end and store nothing,
+    // and a lookup it joined goes on for whoever else waits.
+    QCoro::Task<> refreshNetworkIdentity(CancelToken cancel = {});
 
     // A profile run over the current mode's targets; never fails.
     QCoro::Task<> runProfileTest();
@@ -170,6 +182,12 @@ private:
     // One publish of a transfer: the progress and, when a window closed, the
     // gauge smoothed towards that window's rate.
     void publishTransfer(double progress, std::optional<double> windowMbps);
+    // What a transfer phase needs of the run: its stop, its limit and where
+    // to say that it waits.
+    TransferWatch transferWatch();
+    // The end of a run that failed: a failure is often the line going down,
+    // and the footer must not go on showing the connection as it was.
+    void endFailedAndRefresh(const StatusLine &status);
     // Part of a state change: tells the screen reader about this step.
     void announce(const Announcement &announcement);
     // Awaits `lanes` with a loaded latency series beside them while quality
@@ -185,6 +203,10 @@ private:
     double progress_ = 0.0;
     double liveMbps_ = 0.0;
     bool cancelRequested_ = false;
+    // Ends every request of the run under way; a new one for every run.
+    CancelToken runCancel_ = std::make_shared<RequestCancel>();
+    bool networkWaiting_ = false;
+    std::chrono::milliseconds transferLimit_{transferLimitMs};
     bool identityLoading_ = true;
     bool settingsOpen_ = false;
     bool showProxy_ = true;

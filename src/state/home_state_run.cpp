@@ -45,6 +45,7 @@ void HomeState::announce(const Announcement &announcement)
 void HomeState::endStopped()
 {
     change([&] {
+        networkWaiting_ = false;
         phase_ = TestPhase::idle;
         statusLine_ = StatusLine(StatusLine::Kind::testStopped);
         progress_ = 0.0;
@@ -56,6 +57,7 @@ void HomeState::endStopped()
 void HomeState::endFailed(const StatusLine &status)
 {
     change([&] {
+        networkWaiting_ = false;
         phase_ = TestPhase::failed;
         statusLine_ = status;
         progress_ = 0.0;
@@ -64,13 +66,39 @@ void HomeState::endFailed(const StatusLine &status)
     });
 }
 
-QCoro::Task<> HomeState::refreshNetworkIdentity()
+void HomeState::endFailedAndRefresh(const StatusLine &status)
+{
+    endFailed(status);
+    // Not awaited: the run has ended, and the footer follows when the
+    // lookup answers.
+    refreshNetworkIdentity();
+}
+
+QCoro::Task<> HomeState::refreshNetworkIdentity(CancelToken cancel)
 {
     const QUrl address = activePingUri();
     if (identityLookup_ && identityLookup_->address == address) {
-        // The same questions are already on their way: wait for their answer.
-        const QFuture<void> done = identityLookup_->done;
-        co_await done;
+        // The same questions are already on their way: wait for their
+        // answer, or for the cancel, whichever comes first; the lookup goes
+        // on for the others who wait for it.
+        QFuture<void> done = identityLookup_->done;
+        if (!cancel) {
+            co_await done;
+            co_return;
+        }
+        auto gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        const QFuture<void> opened = gate->future();
+        const auto open = [gate] {
+            if (!gate->future().isFinished())
+                gate->finish();
+        };
+        const std::uint64_t hook = cancel->addHook(open);
+        if (cancel->cancelled())
+            open();
+        done.then(this, [open] { open(); });
+        co_await opened;
+        cancel->removeHook(hook);
         co_return;
     }
 
@@ -84,13 +112,16 @@ QCoro::Task<> HomeState::refreshNetworkIdentity()
     change([&] { identityLoading_ = true; });
     const QUrl uri = withQuery(address, {{QStringLiteral("bytes"), QStringLiteral("1")},
                                          {QStringLiteral("cacheBust"), QString::number(clock_.wallMicros())}});
-    const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri);
+    const NetworkIdentity identity = co_await client_->fetchNetworkIdentity(uri, cancel);
     // A lookup started after this one (the server changed meanwhile) asks
-    // the address now chosen; its answer is the one to show.
+    // the address now chosen; its answer is the one to show. A cancelled
+    // lookup's answer is only what its cut requests left: the identity
+    // shown stays as it was.
     if (self && lookup == identityLookups_) {
         identityLookup_.reset();
         change([&] {
-            identity_ = identity;
+            if (!cancel || !cancel->cancelled())
+                identity_ = identity;
             identityLoading_ = false;
         });
     }
@@ -102,18 +133,23 @@ QCoro::Task<> HomeState::runTest()
     triggerTapBurst();
     if (isRunningPhase(phase_)) {
         change([&] { cancelRequested_ = true; });
+        // Every request of the run ends now; the run then ends as stopped
+        // wherever it was waiting.
+        runCancel_->cancel();
         co_return;
     }
     if (starting_) {
         // The run this tap would stop has not begun yet: it will not.
         change([&] { startStopped_ = true; });
+        runCancel_->cancel();
         co_return;
     }
 
     QPointer<HomeState> self(this);
     starting_ = true;
     startStopped_ = false;
-    co_await refreshNetworkIdentity();
+    runCancel_ = std::make_shared<RequestCancel>();
+    co_await refreshNetworkIdentity(runCancel_);
     if (!self) {
         co_return;
     }
@@ -138,6 +174,7 @@ QCoro::Task<> HomeState::runTest()
         profileResults_ = {};
         loadedLatency_ = {};
         cancelRequested_ = false;
+        networkWaiting_ = false;
     });
 
     double pingMs = 0.0;
@@ -155,6 +192,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, std::nullopt, std::nullopt, jitterMs);
             phase_ = TestPhase::download;
+            networkWaiting_ = false;
             statusLine_ = StatusLine(StatusLine::Kind::measuringDownload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
@@ -169,6 +207,7 @@ QCoro::Task<> HomeState::runTest()
         change([&] {
             reading_ = SpeedReading(pingMs, downloadMbps, std::nullopt, jitterMs);
             phase_ = TestPhase::upload;
+            networkWaiting_ = false;
             statusLine_ = StatusLine(StatusLine::Kind::measuringUpload);
             progress_ = 0.0;
             liveMbps_ = 0.0;
@@ -180,14 +219,13 @@ QCoro::Task<> HomeState::runTest()
             co_return;
         }
         throwIfCancelled();
-    } catch (const CancelledTest &) {
-        if (self) {
-            endStopped();
-        }
-        co_return;
     } catch (...) {
-        if (self) {
-            endFailed(StatusLine(StatusLine::Kind::unableToMeasure));
+        // A stop ends the requests it finds in flight, which then fail: a
+        // stop all the same.
+        if (self && cancelRequested_) {
+            endStopped();
+        } else if (self) {
+            endFailedAndRefresh(StatusLine(StatusLine::Kind::unableToMeasure));
         }
         co_return;
     }
@@ -196,6 +234,7 @@ QCoro::Task<> HomeState::runTest()
     change([&] {
         reading_ = final;
         phase_ = TestPhase::complete;
+        networkWaiting_ = false;
         statusLine_ = StatusLine(uploadMbps ? StatusLine::Kind::measured : StatusLine::Kind::measuredWithoutUpload);
         progress_ = 1.0;
         liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
@@ -246,13 +285,11 @@ QCoro::Task<> HomeState::runProfileTest()
             history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
             announce(Announcement(statusLine_));
         });
-    } catch (const CancelledTest &) {
-        if (self) {
-            endStopped();
-        }
     } catch (...) {
-        if (self) {
-            endFailed(StatusLine::unableToTest(mode_));
+        if (self && cancelRequested_) {
+            endStopped();
+        } else if (self) {
+            endFailedAndRefresh(StatusLine::unableToTest(mode_));
         }
     }
 }
@@ -268,7 +305,7 @@ QCoro::Task<QList<double>> HomeState::measureTargetLatency(ProfileTarget target)
             throw cancelledTest;
         }
         throwIfCancelled();
-        samples.append(co_await client_->probeLatency(target.uri()));
+        samples.append(co_await client_->probeLatency(target.uri(), runCancel_));
     }
     co_return samples;
 }

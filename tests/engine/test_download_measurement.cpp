@@ -74,28 +74,25 @@ private Q_SLOTS:
     void publishWindows()
     {
         Download d;
-        const auto outcome = d.run([](int lane) {
-            FakeReply reply;
-            reply.endMicros = FakeReply::ms(1000);
-            reply.bytes = 0;
-            if (lane == 0) {
+        const auto outcome = d.run(
+            [](int) {
+                FakeReply reply;
+                reply.endMicros = FakeReply::ms(1000);
                 reply.progress = {{FakeReply::ms(150), 1'500'000}, {FakeReply::ms(230), 2'300'000},
                                   {FakeReply::ms(455), 4'550'000}, {FakeReply::ms(701), 7'010'000},
                                   {FakeReply::ms(930), 9'300'000}};
-                reply.bytes = 10'000'000;
-            }
-            return reply;
-        });
+                return reply;
+            },
+            DownloadPlan{1, 10'000'000});
         QVERIFY(outcome.finished);
         QVERIFY(!outcome.error);
         QCOMPARE(d.publishes.size(), 4);
         const std::int64_t times[] = {230, 455, 930, 1000};
-        const double progress[] = {0.0115, 0.02275, 0.0465, 1.0};
+        const double progress[] = {0.23, 0.455, 0.93, 1.0};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(d.publishes[i].atMs, times[i]);
             QVERIFY(near(d.publishes[i].progress, progress[i]));
-            // Every window carried 80 Mbps; a window mixing in the time
-            // before the warm-up mark would not.
+            // The line carried 80 Mbps throughout.
             QVERIFY(d.publishes[i].windowMbps.has_value());
             QVERIFY2(near(*d.publishes[i].windowMbps, 80.0), qPrintable(QString::number(*d.publishes[i].windowMbps)));
         }
@@ -108,18 +105,19 @@ private Q_SLOTS:
     void totalsAcrossLanes()
     {
         Download d;
-        const auto outcome = d.run([](int lane) {
-            FakeReply reply;
-            reply.endMicros = FakeReply::ms(600);
-            reply.progress = {{FakeReply::ms(100), 1'000'000}, {FakeReply::ms(300), 5'000'000}};
-            reply.bytes = 5'000'000;
-            return reply;
-        });
+        const auto outcome = d.run(
+            [](int) {
+                FakeReply reply;
+                reply.endMicros = FakeReply::ms(600);
+                reply.progress = {{FakeReply::ms(100), 1'000'000}, {FakeReply::ms(300), 5'000'000}};
+                return reply;
+            },
+            DownloadPlan{8, 5'000'000});
         QVERIFY(!outcome.error);
         // The first publish comes at 300 ms, from lane 0's report, when the
         // other lanes still stand at their 100 ms counts.
         QCOMPARE(d.publishes.first().atMs, 300);
-        QVERIFY(near(d.publishes.first().progress, (5'000'000 + 7 * 1'000'000) / 200'000'000.0));
+        QVERIFY(near(d.publishes.first().progress, (5'000'000 + 7 * 1'000'000) / 40'000'000.0));
         QVERIFY(near(*d.publishes.first().windowMbps, 12'000'000 * 8 / 300.0 / 1000.0));
         // Ended before 700 ms: the whole time counts.
         QVERIFY(near(*outcome.value, 40'000'000 * 8 / 600.0 / 1000.0));
@@ -162,23 +160,29 @@ private Q_SLOTS:
     }
 
     // An end at the very time of the last publish has no window to publish,
-    // but still brings the progress to 1.0 (a short answer ends below it).
+    // but still brings the progress to 1.0. Before it, with no byte yet, the
+    // publishes keep coming and show nothing carried.
     void endOnThePublishTimeOnlySetsProgress()
     {
         Download d;
-        const auto outcome = d.run([](int lane) {
-            FakeReply reply;
-            reply.endMicros = FakeReply::ms(900);
-            reply.bytes = lane == 0 ? 1'000'000 : 0;
-            if (lane == 0)
+        const auto outcome = d.run(
+            [](int) {
+                FakeReply reply;
+                reply.endMicros = FakeReply::ms(900);
                 reply.progress = {{FakeReply::ms(900), 1'000'000}};
-            return reply;
-        });
+                return reply;
+            },
+            DownloadPlan{1, 1'000'000});
         QVERIFY(!outcome.error);
-        QCOMPARE(d.publishes.size(), 1);
-        QCOMPARE(d.publishes[0].atMs, 900);
-        QCOMPARE(d.publishes[0].progress, 1.0);
-        QVERIFY(!d.publishes[0].windowMbps.has_value());
+        QVERIFY(d.publishes.size() > 1);
+        for (qsizetype i = 0; i + 1 < d.publishes.size(); ++i) {
+            QVERIFY(d.publishes[i].atMs < 900);
+            QCOMPARE(d.publishes[i].progress, 0.0);
+            QCOMPARE(d.publishes[i].windowMbps.value_or(-1.0), 0.0);
+        }
+        QCOMPARE(d.publishes.last().atMs, 900);
+        QCOMPARE(d.publishes.last().progress, 1.0);
+        QVERIFY(!d.publishes.last().windowMbps.has_value());
         // Warmed at 900 ms with everything already counted.
         QCOMPARE(*outcome.value, 0.0);
     }
@@ -238,7 +242,9 @@ private Q_SLOTS:
         QCOMPARE(d.clock.nowMs(), 900);
         for (const auto &request : d.client.requests())
             QVERIFY(request.endedMicros.has_value());
-        QVERIFY(d.publishes.isEmpty());
+        // No end publish: the progress never reached 1.0.
+        for (const Publish &publish : d.publishes)
+            QVERIFY(publish.progress < 1.0);
     }
 };
 

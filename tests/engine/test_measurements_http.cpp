@@ -26,11 +26,13 @@ struct Bench {
                 return;
             }
             const qint64 bytes = query.queryItemValue("bytes").toLongLong();
-            // The download lanes get a short answer: the sizes asked are what is checked.
-            exchange->respond(200, QByteArray(int(std::min<qint64>(bytes, 4096)), 'd'));
+            // The lanes get the start of their answer and the phase's limit
+            // ends them: the sizes asked are what is checked.
+            exchange->respondInPart(bytes, QByteArray(4096, 'd'));
         };
         state = std::make_unique<HomeState>(
             std::make_unique<IoSpeedTestClient>(server.routeTo({hosts::speedTest, hosts::google})));
+        state->setTransferLimit(std::chrono::milliseconds(600));
     }
 
     QList<ReceivedRequest> requests(const QByteArray &method) const

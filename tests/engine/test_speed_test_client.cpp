@@ -893,7 +893,7 @@ private Q_SLOTS:
         }
         QElapsedTimer elapsed;
         elapsed.start();
-        const auto outcome = run(client.timeCancellableDownload(uri, cancel));
+        const auto outcome = run(client.timeDownload(uri, cancel));
         QCOMPARE(outcome.errorType, errorType);
         if (!errorType.isEmpty()) {
             QCOMPARE(outcome.errorUri, uri);

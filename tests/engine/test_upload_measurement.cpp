@@ -185,13 +185,19 @@ private Q_SLOTS:
             return reply;
         });
         QVERIFY(!outcome.error);
-        QCOMPARE(u.publishes.size(), 2);
         QCOMPARE(u.publishes[0].atMs, 250);
         QVERIFY(near(u.publishes[0].progress, 2'750'000 / 33'554'432.0));
         QVERIFY(near(*u.publishes[0].windowMbps, 88.0));
-        // No warm-up mark: 701 ms publishes the window from 250 ms.
+        // No warm-up mark: 701 ms publishes, its rate counted from the start.
         QCOMPARE(u.publishes[1].atMs, 701);
-        QVERIFY(near(*u.publishes[1].windowMbps, (8'388'608 - 2'750'000) * 8 / 451.0 / 1000.0));
+        QVERIFY(near(*u.publishes[1].windowMbps, 8'388'608 * 8 / 701.0 / 1000.0));
+        // The end publishes nothing: every later publish came in the quiet
+        // before the answers, each a window after the one before.
+        QVERIFY(u.publishes.size() > 2);
+        for (qsizetype i = 2; i < u.publishes.size(); ++i) {
+            QVERIFY(u.publishes[i].atMs < 2000);
+            QVERIFY(u.publishes[i].atMs - u.publishes[i - 1].atMs >= publishWindowMs);
+        }
     }
 
     // A 413 on one lane fails the measurement once all four lanes have ended.

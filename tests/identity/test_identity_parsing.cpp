@@ -66,6 +66,7 @@ private Q_SLOTS:
     void networkTextsArriveClean_data()
     {
         QTest::addColumn<ParsedText>("parsed");
+        QTest::addColumn<bool>("country");
         using Field = const std::optional<QString> &(NetworkIdentity::*)() const;
         const auto header = [](const char *name, Field field) {
             return ParsedText([name, field](const QString &value) -> std::optional<QString> {
@@ -73,11 +74,11 @@ private Q_SLOTS:
                 return identity ? (*identity.*field)() : std::nullopt;
             });
         };
-        QTest::newRow("header ip") << header("cf-meta-ip", &NetworkIdentity::ip);
-        QTest::newRow("header city") << header("cf-meta-city", &NetworkIdentity::city);
-        QTest::newRow("header country") << header("cf-meta-country", &NetworkIdentity::country);
-        QTest::newRow("header asn") << header("cf-meta-asn", &NetworkIdentity::asn);
-        QTest::newRow("fallback asn header") << header("asn", &NetworkIdentity::asn);
+        QTest::newRow("header ip") << header("cf-meta-ip", &NetworkIdentity::ip) << false;
+        QTest::newRow("header city") << header("cf-meta-city", &NetworkIdentity::city) << false;
+        QTest::newRow("header country") << header("cf-meta-country", &NetworkIdentity::country) << true;
+        QTest::newRow("header asn") << header("cf-meta-asn", &NetworkIdentity::asn) << false;
+        QTest::newRow("fallback asn header") << header("asn", &NetworkIdentity::asn) << false;
 
         const auto location = [](const char *key, bool country) {
             return ParsedText([key, country](const QString &value) -> std::optional<QString> {
@@ -87,8 +88,8 @@ private Q_SLOTS:
                 return country ? answer->countryCode : answer->provider;
             });
         };
-        QTest::newRow("ip location country") << location("country_code2", true);
-        QTest::newRow("ip location provider") << location("isp", false);
+        QTest::newRow("ip location country") << location("country_code2", true) << true;
+        QTest::newRow("ip location provider") << location("isp", false) << false;
 
         // The IP information answer with `value` at `key`, inside "connection" when `nested`.
         const auto information = [](const char *key, bool nested, Field field) {
@@ -99,18 +100,74 @@ private Q_SLOTS:
                 return identity ? (*identity.*field)() : std::nullopt;
             });
         };
-        QTest::newRow("ip information city") << information("city", false, &NetworkIdentity::city);
-        QTest::newRow("ip information country") << information("country_code", false, &NetworkIdentity::country);
-        QTest::newRow("ip information isp") << information("isp", true, &NetworkIdentity::provider);
-        QTest::newRow("ip information org") << information("org", true, &NetworkIdentity::provider);
-        QTest::newRow("ip information asn") << information("asn", true, &NetworkIdentity::asn);
+        QTest::newRow("ip information city") << information("city", false, &NetworkIdentity::city) << false;
+        QTest::newRow("ip information country")
+            << information("country_code", false, &NetworkIdentity::country) << true;
+        QTest::newRow("ip information isp") << information("isp", true, &NetworkIdentity::provider) << false;
+        QTest::newRow("ip information org") << information("org", true, &NetworkIdentity::provider) << false;
+        QTest::newRow("ip information asn") << information("asn", true, &NetworkIdentity::asn) << false;
     }
 
     void networkTextsArriveClean()
     {
         QFETCH(ParsedText, parsed);
+        QFETCH(bool, country);
+        if (country) {
+            // A country is two letters; the marks around them still go.
+            QCOMPARE(parsed(QStringLiteral("sa")).value_or("<none>"), QString("sa"));
+            QCOMPARE(parsed(QStringLiteral("S\u202EA\t")).value_or("<none>"), QString("SA"));
+            return;
+        }
         QCOMPARE(parsed(QStringLiteral("plain")).value_or("<none>"), QString("plain"));
         QCOMPARE(parsed(hostile).value_or("<none>"), QString("abcdef"));
+    }
+
+    // A country that is not two ASCII letters is unknown, from whichever
+    // answer it came: a screen would show it as garbage or as a flag of
+    // nowhere.
+    void countryIsTwoLetters_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("code") << "SA" << true;
+        QTest::newRow("lower case") << "jo" << true;
+        QTest::newRow("name") << "Saudi Arabia" << false;
+        QTest::newRow("three letters") << "SAU" << false;
+        QTest::newRow("one letter") << "S" << false;
+        QTest::newRow("digit") << "S1" << false;
+        QTest::newRow("space") << "S " << false;
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("ÄÖ") << false;
+        QTest::newRow("Arabic letters") << QString::fromUtf8("سع") << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void countryIsTwoLetters()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        const std::optional<QString> expected = kept ? std::optional<QString>(value) : std::nullopt;
+        QCOMPARE(identityFromHeaders({{"cf-meta-country", value.toUtf8()}})->country(), expected);
+        const auto located = parseIpLocation(json({{"response_code", "200"}, {"country_code2", value}}));
+        QVERIFY(located);
+        QCOMPARE(located->countryCode, expected);
+        // A country the IP information service gets wrong leaves the one known before.
+        const auto informed = applyIpInformation(json({{"country_code", value}}), known);
+        QCOMPARE(informed->country(), kept ? value : *known.country());
+    }
+
+    // A header that is not UTF-8 is dropped, not shown as replacement
+    // characters; the others of the answer still count.
+    void headerThatIsNotUtf8IsUnknown()
+    {
+        const auto identity = identityFromHeaders({{"cf-meta-ip", "203.0.113.7"},
+                                                   {"cf-meta-city", "J\xff\xfeO\xc3(x"},
+                                                   {"cf-meta-country", "\xc3\x28"},
+                                                   {"cf-meta-asn", "25019"}});
+        QVERIFY(identity);
+        QVERIFY(identity->online());
+        QCOMPARE(identity->ip(), std::optional<QString>("203.0.113.7"));
+        QCOMPARE(identity->city(), std::nullopt);
+        QCOMPARE(identity->country(), std::nullopt);
+        QCOMPARE(identity->asn(), std::optional<QString>("25019"));
     }
 
     void duplicatedHeaderGivesNothing_data()

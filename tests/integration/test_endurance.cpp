@@ -8,6 +8,7 @@
 #include "ui/start_button.h"
 
 #include <QFile>
+#include <QUrlQuery>
 #include <QTest>
 
 #if defined(__GLIBC__)
@@ -36,51 +37,54 @@ public:
     };
     std::shared_ptr<Counts> counts() const { return counts_; }
 
-    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override
+    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {},
+                                            CancelToken cancel = {}) override
     {
         auto counts = counts_;
         ++counts->downloads;
         counts->maxDownloads = std::max(counts->maxDownloads, counts->downloads);
         counts->downloadsBesideUploads |= counts->uploads > 0;
         Done done{[counts] { --counts->downloads; }};
-        co_return co_await inner_->downloadBytes(uri, std::move(onProgress));
+        co_return co_await inner_->downloadBytes(uri, std::move(onProgress), std::move(cancel));
     }
-    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
-    {
-        auto counts = counts_;
-        ++counts->samples;
-        counts->maxSamples = std::max(counts->maxSamples, counts->samples);
-        Done done{[counts] { --counts->samples; }};
-        co_return co_await inner_->timeCancellableDownload(uri, std::move(cancel));
-    }
-    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
+    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                          CancelToken cancel = {}) override
     {
         auto counts = counts_;
         ++counts->uploads;
         counts->maxUploads = std::max(counts->maxUploads, counts->uploads);
         counts->downloadsBesideUploads |= counts->downloads > 0;
         Done done{[counts] { --counts->uploads; }};
-        co_return co_await inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
+        co_return co_await inner_->uploadBytes(uri, std::move(payload), std::move(onProgress), std::move(cancel));
     }
-    QCoro::Task<double> timeDownload(QUrl uri) override
+    // A sample under load is a timed download with a cancel of its own (the
+    // series'), taken beside the lanes by design; the ping series' samples
+    // carry the run's cancel and come alone.
+    QCoro::Task<double> timeDownload(QUrl uri, CancelToken cancel = {}) override
     {
         auto counts = counts_;
-        ++counts->downloads;
-        counts->maxDownloads = std::max(counts->maxDownloads, counts->downloads);
-        counts->downloadsBesideUploads |= counts->uploads > 0;
-        Done done{[counts] { --counts->downloads; }};
-        co_return co_await inner_->timeDownload(uri);
+        const bool loaded = QUrlQuery(uri).hasQueryItem(QStringLiteral("during"));
+        int &count = loaded ? counts->samples : counts->downloads;
+        ++count;
+        if (loaded) {
+            counts->maxSamples = std::max(counts->maxSamples, counts->samples);
+        } else {
+            counts->maxDownloads = std::max(counts->maxDownloads, counts->downloads);
+            counts->downloadsBesideUploads |= counts->uploads > 0;
+        }
+        Done done{[counts, loaded] { --(loaded ? counts->samples : counts->downloads); }};
+        co_return co_await inner_->timeDownload(uri, std::move(cancel));
     }
-    QCoro::Task<double> probeLatency(QUrl uri) override
+    QCoro::Task<double> probeLatency(QUrl uri, CancelToken cancel = {}) override
     {
         auto counts = counts_;
         ++counts->probes;
         Done done{[counts] { --counts->probes; }};
-        co_return co_await inner_->probeLatency(uri);
+        co_return co_await inner_->probeLatency(uri, std::move(cancel));
     }
-    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override
+    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri, CancelToken cancel = {}) override
     {
-        co_return co_await inner_->fetchNetworkIdentity(uri);
+        co_return co_await inner_->fetchNetworkIdentity(uri, std::move(cancel));
     }
 
 private:

@@ -34,24 +34,29 @@ public:
 
     std::shared_ptr<QList<Call>> calls() const { return calls_; }
 
-    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override
+    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {},
+                                            CancelToken cancel = {}) override
     {
-        co_return co_await timed(uri, inner_->downloadBytes(uri, std::move(onProgress)));
+        co_return co_await timed(uri, inner_->downloadBytes(uri, std::move(onProgress), std::move(cancel)));
     }
-    QCoro::Task<double> timeDownload(QUrl uri) override { co_return co_await timed(uri, inner_->timeDownload(uri)); }
-    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    QCoro::Task<double> timeDownload(QUrl uri, CancelToken cancel = {}) override
     {
-        co_return co_await timed(uri, inner_->timeCancellableDownload(uri, std::move(cancel)));
+        co_return co_await timed(uri, inner_->timeDownload(uri, std::move(cancel)));
     }
-    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
+    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                          CancelToken cancel = {}) override
     {
-        co_return co_await timed(uri, inner_->uploadBytes(uri, std::move(payload), std::move(onProgress)));
+        co_return co_await timed(
+            uri, inner_->uploadBytes(uri, std::move(payload), std::move(onProgress), std::move(cancel)));
     }
-    QCoro::Task<double> probeLatency(QUrl uri) override { return inner_->probeLatency(uri); }
-    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override
+    QCoro::Task<double> probeLatency(QUrl uri, CancelToken cancel = {}) override
+    {
+        return inner_->probeLatency(uri, std::move(cancel));
+    }
+    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri, CancelToken cancel = {}) override
     {
         calls_->append(Call{uri, clock_.elapsed(), clock_.elapsed()});
-        return inner_->fetchNetworkIdentity(uri);
+        return inner_->fetchNetworkIdentity(uri, std::move(cancel));
     }
 
 private:

@@ -6,10 +6,98 @@
 #include <algorithm>
 #include <string>
 
-FakeClient::FakeClient(FakeClock &clock) : clock_(clock) {}
+std::uint64_t FakeTimeline::schedule(std::int64_t atMicros, std::function<void()> run)
+{
+    const std::uint64_t order = nextOrder_++;
+    queue_.push_back(Event{atMicros, order, order + 1, std::move(run)});
+    wake();
+    return order + 1;
+}
 
-// Coroutines still waiting on the timeline stay suspended for good.
-FakeClient::~FakeClient() = default;
+void FakeTimeline::unschedule(std::uint64_t id)
+{
+    std::erase_if(queue_, [id](const Event &event) { return event.id == id; });
+}
+
+void FakeTimeline::reschedule(std::uint64_t id, std::int64_t atMicros)
+{
+    for (Event &event : queue_) {
+        if (event.id == id)
+            event.at = atMicros;
+    }
+}
+
+bool FakeTimeline::pending(std::uint64_t id) const
+{
+    return std::any_of(queue_.begin(), queue_.end(), [id](const Event &event) { return event.id == id; });
+}
+
+void FakeTimeline::wake()
+{
+    if (!scheduled_ && !queue_.empty()) {
+        scheduled_ = true;
+        QTimer::singleShot(0, &context_, [this] { runNext(); });
+    }
+}
+
+void FakeTimeline::runNext()
+{
+    scheduled_ = false;
+    if (queue_.empty())
+        return;
+    const auto next = std::min_element(queue_.begin(), queue_.end(), [](const Event &a, const Event &b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    Event event = std::move(*next);
+    queue_.erase(next);
+    nowMicros_ = std::max(nowMicros_, event.at);
+    wake();
+    event.run();
+    if (afterEvent)
+        afterEvent();
+}
+
+namespace {
+
+class TimelineAlarm final : public Alarm {
+public:
+    TimelineAlarm(FakeTimeline &timeline, std::int64_t atMicros, std::function<void()> ring)
+        : timeline_(timeline), id_(timeline.schedule(atMicros, std::move(ring)))
+    {
+    }
+    ~TimelineAlarm() override { timeline_.unschedule(id_); }
+
+private:
+    FakeTimeline &timeline_;
+    std::uint64_t id_;
+};
+
+} // namespace
+
+std::unique_ptr<Alarm> FakeClock::alarmAt(std::int64_t atMicros, std::function<void()> ring) const
+{
+    return std::make_unique<TimelineAlarm>(*timeline_, atMicros, std::move(ring));
+}
+
+FakeClient::FakeClient(FakeClock &clock) : clock_(clock)
+{
+    clock_.timeline().afterEvent = [this] {
+        if (afterEvent)
+            afterEvent();
+    };
+}
+
+// Coroutines still waiting on the time line stay suspended for good.
+FakeClient::~FakeClient()
+{
+    clock_.timeline().afterEvent = nullptr;
+    for (const std::uint64_t wake : wakes_)
+        clock_.timeline().unschedule(wake);
+    for (const auto &weak : flights_) {
+        if (const auto flight = weak.lock(); flight && flight->token)
+            flight->token->removeHook(flight->hook);
+    }
+}
 
 QList<QUrl> FakeClient::uris() const
 {
@@ -40,33 +128,49 @@ void FakeClient::record(Kind kind, const QUrl &uri, QByteArray payload, bool has
     requests_.append(std::move(request));
 }
 
-void FakeClient::enqueue(std::int64_t at, std::coroutine_handle<> handle)
+std::shared_ptr<FakeClient::Flight> FakeClient::fly(qsizetype index, CancelToken cancel)
 {
-    queue_.push_back(Wake{at, nextOrder_++, handle});
-    if (!scheduled_) {
-        scheduled_ = true;
-        QTimer::singleShot(0, &context_, [this] { runNext(); });
+    auto flight = std::make_shared<Flight>();
+    flight->client = this;
+    flight->index = index;
+    flight->token = cancel;
+    if (!cancel)
+        return flight;
+    const auto endEarly = [this, weak = std::weak_ptr<Flight>(flight)] {
+        const auto f = weak.lock();
+        if (!f || f->cancelled)
+            return;
+        f->cancelled = true;
+        requests_[f->index].cancelled = true;
+        clock_.timeline().reschedule(f->wake, clock_.monotonicMicros());
+    };
+    if (cancel->cancelled()) {
+        flight->cancelled = requests_[index].cancelled = true;
+    } else {
+        flight->hook = cancel->addHook(endEarly);
+        std::erase_if(flights_, [](const auto &weak) { return weak.expired(); });
+        flights_.push_back(flight);
     }
+    return flight;
 }
 
-void FakeClient::runNext()
+void FakeClient::land(Flight &flight)
 {
-    scheduled_ = false;
-    if (queue_.empty())
-        return;
-    const auto next = std::min_element(queue_.begin(), queue_.end(), [](const Wake &a, const Wake &b) {
-        return a.at != b.at ? a.at < b.at : a.order < b.order;
-    });
-    const Wake wake = *next;
-    queue_.erase(next);
-    clock_.setMicros(std::max(clock_.monotonicMicros(), wake.at));
-    if (!queue_.empty() && !scheduled_) {
-        scheduled_ = true;
-        QTimer::singleShot(0, &context_, [this] { runNext(); });
-    }
-    wake.handle.resume();
-    if (afterEvent)
-        afterEvent();
+    if (flight.token)
+        flight.token->removeHook(flight.hook);
+    requests_[flight.index].endedMicros = clock_.monotonicMicros();
+    if (flight.cancelled)
+        throw CancelledRequest("the request was cancelled", requests_[flight.index].uri);
+}
+
+void FakeClient::enqueue(Flight &flight, std::int64_t at, std::coroutine_handle<> handle)
+{
+    // A cancelled request wakes at once, to end.
+    if (flight.cancelled)
+        at = clock_.monotonicMicros();
+    std::erase_if(wakes_, [this](std::uint64_t wake) { return !clock_.timeline().pending(wake); });
+    flight.wake = clock_.timeline().schedule(at, [handle] { handle.resume(); });
+    wakes_.push_back(flight.wake);
 }
 
 FakeReply FakeClient::replyFor(const Request &request) const
@@ -77,54 +181,69 @@ FakeReply FakeClient::replyFor(const Request &request) const
 }
 
 QCoro::Task<std::int64_t> FakeClient::transfer(qsizetype index, ProgressCallback onProgress,
-                                               std::int64_t defaultBytes, const char *failurePrefix)
+                                               std::int64_t defaultBytes, const char *failurePrefix,
+                                               CancelToken cancel)
 {
+    const auto flight = fly(index, std::move(cancel));
     const std::int64_t start = clock_.monotonicMicros();
     const FakeReply reply = replyFor(requests_[index]);
     for (const auto &[at, total] : reply.progress) {
-        co_await wakeAt(start + at);
+        co_await wakeAt(flight, start + at);
+        if (flight->cancelled)
+            break;
         if (onProgress)
             onProgress(total);
     }
-    co_await wakeAt(start + reply.endMicros);
-    requests_[index].endedMicros = clock_.monotonicMicros();
+    if (!flight->cancelled)
+        co_await wakeAt(flight, start + reply.endMicros);
+    land(*flight);
+    const QUrl uri = requests_[index].uri;
+    if (reply.timesOut) {
+        requests_[index].failed = true;
+        throw TimeoutError("no response head in time", uri);
+    }
     if (reply.failStatus) {
         requests_[index].failed = true;
-        const QUrl uri = requests_[index].uri;
         throw HttpError(std::string(failurePrefix) + std::to_string(*reply.failStatus), *reply.failStatus, uri);
     }
     co_return reply.bytes.value_or(defaultBytes);
 }
 
-QCoro::Task<std::int64_t> FakeClient::downloadBytes(QUrl uri, ProgressCallback onProgress)
+QCoro::Task<std::int64_t> FakeClient::downloadBytes(QUrl uri, ProgressCallback onProgress, CancelToken cancel)
 {
     record(Kind::download, uri, {}, bool(onProgress));
     const std::int64_t asked = QUrlQuery(uri).queryItemValue(QStringLiteral("bytes")).toLongLong();
-    return transfer(requests_.size() - 1, std::move(onProgress), asked, "Download failed: ");
+    return transfer(requests_.size() - 1, std::move(onProgress), asked, "Download failed: ", std::move(cancel));
 }
 
-QCoro::Task<double> FakeClient::timeDownload(QUrl uri)
+QCoro::Task<double> FakeClient::timeDownload(QUrl uri, CancelToken cancel)
 {
     const std::int64_t start = clock_.monotonicMicros();
-    co_await downloadBytes(std::move(uri));
+    co_await downloadBytes(std::move(uri), {}, std::move(cancel));
     co_return double(clock_.monotonicMicros() - start) / 1000.0;
 }
 
-QCoro::Task<std::int64_t> FakeClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress)
+QCoro::Task<std::int64_t> FakeClient::uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                                  CancelToken cancel)
 {
     const std::int64_t size = payload.size();
     record(Kind::upload, uri, std::move(payload), bool(onProgress));
-    return transfer(requests_.size() - 1, std::move(onProgress), size, "Upload failed: ");
+    return transfer(requests_.size() - 1, std::move(onProgress), size, "Upload failed: ", std::move(cancel));
 }
 
-QCoro::Task<double> FakeClient::probeLatency(QUrl uri)
+QCoro::Task<double> FakeClient::probeLatency(QUrl uri, CancelToken cancel)
 {
     record(Kind::probe, uri, {}, false);
     const qsizetype index = requests_.size() - 1;
+    const auto flight = fly(index, std::move(cancel));
     const std::int64_t start = clock_.monotonicMicros();
     const FakeReply reply = replyFor(requests_[index]);
-    co_await wakeAt(start + reply.endMicros);
-    requests_[index].endedMicros = clock_.monotonicMicros();
+    co_await wakeAt(flight, start + reply.endMicros);
+    land(*flight);
+    if (reply.timesOut) {
+        requests_[index].failed = true;
+        throw TimeoutError("no response head in time", uri);
+    }
     if (reply.failStatus) {
         requests_[index].failed = true;
         throw HttpError("Probe failed: " + std::to_string(*reply.failStatus), *reply.failStatus, uri);
@@ -132,12 +251,17 @@ QCoro::Task<double> FakeClient::probeLatency(QUrl uri)
     co_return reply.latencyMs;
 }
 
-QCoro::Task<NetworkIdentity> FakeClient::fetchNetworkIdentity(QUrl uri)
+QCoro::Task<NetworkIdentity> FakeClient::fetchNetworkIdentity(QUrl uri, CancelToken cancel)
 {
     record(Kind::identity, uri, {}, false);
     const qsizetype index = requests_.size() - 1;
+    const auto flight = fly(index, std::move(cancel));
     const FakeReply reply = replyFor(requests_[index]);
-    co_await wakeAt(clock_.monotonicMicros() + reply.endMicros);
-    requests_[index].endedMicros = clock_.monotonicMicros();
+    co_await wakeAt(flight, clock_.monotonicMicros() + reply.endMicros);
+    try {
+        land(*flight);
+    } catch (const CancelledRequest &) {
+        co_return offlineIdentity;
+    }
     co_return reply.identity.value_or(identityAnswer);
 }

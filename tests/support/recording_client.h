@@ -13,35 +13,32 @@ class RecordingClient : public SpeedTestClient {
 public:
     explicit RecordingClient(std::unique_ptr<SpeedTestClient> inner) : inner_(std::move(inner)) {}
 
-    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {}) override
+    QCoro::Task<std::int64_t> downloadBytes(QUrl uri, ProgressCallback onProgress = {},
+                                            CancelToken cancel = {}) override
     {
         log_->append(uri);
-        return inner_->downloadBytes(uri, std::move(onProgress));
+        return inner_->downloadBytes(uri, std::move(onProgress), std::move(cancel));
     }
-    QCoro::Task<double> timeCancellableDownload(QUrl uri, std::shared_ptr<RequestCancel> cancel) override
+    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
+                                          CancelToken cancel = {}) override
     {
         log_->append(uri);
-        return inner_->timeCancellableDownload(uri, std::move(cancel));
+        return inner_->uploadBytes(uri, std::move(payload), std::move(onProgress), std::move(cancel));
     }
-    QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress) override
+    QCoro::Task<double> timeDownload(QUrl uri, CancelToken cancel = {}) override
     {
         log_->append(uri);
-        return inner_->uploadBytes(uri, std::move(payload), std::move(onProgress));
+        return inner_->timeDownload(uri, std::move(cancel));
     }
-    QCoro::Task<double> timeDownload(QUrl uri) override
+    QCoro::Task<double> probeLatency(QUrl uri, CancelToken cancel = {}) override
     {
         log_->append(uri);
-        return inner_->timeDownload(uri);
+        return inner_->probeLatency(uri, std::move(cancel));
     }
-    QCoro::Task<double> probeLatency(QUrl uri) override
+    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri, CancelToken cancel = {}) override
     {
         log_->append(uri);
-        return inner_->probeLatency(uri);
-    }
-    QCoro::Task<NetworkIdentity> fetchNetworkIdentity(QUrl uri) override
-    {
-        log_->append(uri);
-        return inner_->fetchNetworkIdentity(uri);
+        return inner_->fetchNetworkIdentity(uri, std::move(cancel));
     }
 
     // Outlives the client, so a test can read it after the state is gone.

@@ -60,6 +60,17 @@ void Exchange::respond(int status, const QByteArray &body, const QList<QByteArra
     sendRaw(out);
 }
 
+void Exchange::respondInPart(qint64 length, const QByteArray &start, const QList<QByteArray> &headers)
+{
+    QByteArray out = "HTTP/1.1 200 OK\r\n";
+    for (const QByteArray &header : headers) {
+        out += header + "\r\n";
+    }
+    out += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
+    out += start.left(length);
+    sendRaw(out);
+}
+
 void Exchange::sendRaw(const QByteArray &bytes)
 {
     if (socket_) {

@@ -39,6 +39,10 @@ public:
 
     // A complete answer with a Content-Length.
     void respond(int status, const QByteArray &body = {}, const QList<QByteArray> &headers = {});
+    // A 200 that announces a body of `length` bytes and sends only `start`
+    // of it: the client waits for the rest until its own limit ends the
+    // request. Stands in for a body too large to send from a test.
+    void respondInPart(qint64 length, const QByteArray &start, const QList<QByteArray> &headers = {});
     // Anything at all, as bytes on the wire.
     void sendRaw(const QByteArray &bytes);
     // Closes the connection at once.
