@@ -462,10 +462,11 @@ private Q_SLOTS:
         QCOMPARE(f.state.language(), AppLanguage::ar);
     }
 
-    // A stop tap shows at once, whichever step it lands in, while that step
-    // still runs to its end; once the run has ended the line reads as a stop
-    // always did.
-    void stopTapShowsAtOnce_data()
+    // A stop tap shows at once, whichever step it lands in, and ends the run
+    // there and then: the request under way is cancelled at the tap's time,
+    // none follows, and the line reads as a stop always did. Each step's
+    // requests would otherwise take a minute.
+    void stopEndsTheRunAtOnce_data()
     {
         QTest::addColumn<TestMode>("mode");
         QTest::addColumn<QString>("step");
@@ -488,9 +489,11 @@ private Q_SLOTS:
                                     << englishStopped;
         QTest::newRow("probe, ar") << TestMode::gaming << "probe" << AppLanguage::ar << arabicStopping
                                    << arabicStopped;
+        QTest::newRow("loaded sample, en") << TestMode::speed << "during=download" << AppLanguage::en
+                                           << englishStopping << englishStopped;
     }
 
-    void stopTapShowsAtOnce()
+    void stopEndsTheRunAtOnce()
     {
         QFETCH(TestMode, mode);
         QFETCH(QString, step);
@@ -519,15 +522,17 @@ private Q_SLOTS:
             TestPhase phase;
             QString status;
             bool pending;
+            std::int64_t micros;
         };
         std::optional<AtTap> atTap;
         f.client.responder = [&](const FakeClient::Request &request) {
             FakeReply reply;
-            reply.endMicros = FakeReply::ms(40);
+            reply.endMicros = FakeReply::ms(60'000);
+            reply.progress = {{FakeReply::ms(100), 1000}, {FakeReply::ms(200), 2000}};
             // The tap lands while this step's first request is on its way.
             if (!atTap && matches(request)) {
                 f.state.runTest();
-                atTap = AtTap{f.state.phase(), f.state.status(), f.state.stopPending()};
+                atTap = AtTap{f.state.phase(), f.state.status(), f.state.stopPending(), f.clock.monotonicMicros()};
             }
             return reply;
         };
@@ -543,12 +548,17 @@ private Q_SLOTS:
         QCOMPARE(f.state.status(), stopped);
         QVERIFY(!f.state.stopPending());
         QCOMPARE(f.state.phase(), TestPhase::idle);
-        // The step tapped in was not cut short.
+        // Every request still under way at the tap was cut then, and none
+        // began after it.
+        int cut = 0;
         for (const FakeClient::Request &request : f.client.requests()) {
-            if (matches(request)) {
-                QVERIFY(request.endedMicros && !request.failed);
-            }
+            QVERIFY(request.startedMicros <= atTap->micros);
+            QVERIFY(request.endedMicros);
+            QVERIFY(*request.endedMicros <= atTap->micros);
+            cut += request.cancelled;
         }
+        QVERIFY(cut >= 1);
+        QCOMPARE(f.clock.monotonicMicros(), atTap->micros);
         QVERIFY(f.state.history().isEmpty());
     }
 
@@ -618,6 +628,151 @@ private Q_SLOTS:
         QCOMPARE(std::get<1>(seen[0]), TestPhase::idle);
         QCOMPARE(std::get<2>(seen[0]), 0.0);
         QCOMPARE(std::get<3>(seen[0]), QString("فحص أفضل مسار للألعاب"));
+    }
+
+    // A transfer that carries nothing for a while says the run waits for
+    // the network, in the current language, and the phase's own line comes
+    // back with the bytes.
+    void waitingForTheNetwork_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::addColumn<QString>("measuring");
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("ar") << AppLanguage::ar << QString("قياس سرعة التحميل") << QString("بانتظار الشبكة…");
+        QTest::newRow("en") << AppLanguage::en << QString("Measuring download speed")
+                            << QString("Waiting for the network…");
+    }
+    void waitingForTheNetwork()
+    {
+        QFETCH(AppLanguage, language);
+        QFETCH(QString, measuring);
+        QFETCH(QString, waiting);
+        Fixture f;
+        f.state.setLanguage(language);
+        f.state.setQualityHints(false);
+        f.client.responder = [](const FakeClient::Request &request) {
+            FakeReply reply;
+            if (QUrlQuery(request.uri).queryItemValue("bytes") == "25000000") {
+                // 1 s of bytes, 7 s of nothing, then the rest.
+                reply.progress = {{FakeReply::ms(500), 500'000}, {FakeReply::ms(1000), 1'000'000},
+                                  {FakeReply::ms(8000), 1'100'000}, {FakeReply::ms(8500), 25'000'000}};
+                reply.endMicros = FakeReply::ms(8500);
+            }
+            return reply;
+        };
+        QList<std::pair<std::int64_t, QString>> lines;
+        std::int64_t downloadFrom = -1;
+        f.client.afterEvent = [&] {
+            if (f.state.phase() != TestPhase::download)
+                return;
+            if (downloadFrom < 0)
+                downloadFrom = f.clock.nowMs();
+            if (lines.isEmpty() || lines.last().second != f.state.status())
+                lines.append({f.clock.nowMs() - downloadFrom, f.state.status()});
+        };
+        const auto outcome = settle(f.state.runTest());
+        QVERIFY(outcome.finished);
+        QCOMPARE(f.state.phase(), TestPhase::complete);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].second, measuring);
+        QCOMPARE(lines[1].second, waiting);
+        // Five seconds after the last byte, within a tick.
+        QVERIFY2(lines[1].first >= 6000 && lines[1].first <= 6300, qPrintable(QString::number(lines[1].first)));
+        QCOMPARE(lines[2].second, measuring);
+        QCOMPARE(lines[2].first, 8000);
+        QVERIFY(!f.state.networkWaiting());
+    }
+
+    // A run that fails looks the identity up again, so a line that went
+    // down shows as offline instead of as it was before the run.
+    void failedRunRefreshesTheIdentity_data()
+    {
+        QTest::addColumn<TestMode>("mode");
+        QTest::newRow("speed") << TestMode::speed;
+        QTest::newRow("gaming") << TestMode::gaming;
+    }
+    void failedRunRefreshesTheIdentity()
+    {
+        QFETCH(TestMode, mode);
+        Fixture f;
+        f.state.selectMode(mode);
+        f.client.identityAnswer = NetworkIdentity(true, QString("203.0.113.7"));
+        bool down = false;
+        f.client.responder = [&](const FakeClient::Request &request) {
+            FakeReply reply;
+            if (request.kind == FakeClient::Kind::identity) {
+                reply.identity = down ? offlineIdentity : f.client.identityAnswer;
+                return reply;
+            }
+            // The line goes down with the run's first measurement.
+            down = true;
+            reply.timesOut = true;
+            reply.endMicros = FakeReply::ms(10'000);
+            return reply;
+        };
+        await(f.state.runTest());
+        QCOMPARE(f.state.phase(), TestPhase::failed);
+        QTRY_VERIFY(!f.state.identityLoading());
+        QCOMPARE(f.client.requestsOf(FakeClient::Kind::identity).size(), 2);
+        QVERIFY(!f.state.identity().online());
+    }
+
+    // A stop during the lookup before the run ends the run at once and keeps
+    // the identity shown as it was; a lookup the run had joined (the one of
+    // the start-up) goes on and still stores its answer.
+    void stopDuringTheLookupKeepsTheIdentity_data()
+    {
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("its own lookup") << false;
+        QTest::newRow("the start-up lookup, joined") << true;
+    }
+    void stopDuringTheLookupKeepsTheIdentity()
+    {
+        QFETCH(bool, joined);
+        Fixture f;
+        const NetworkIdentity before(true, QString("198.51.100.1"));
+        const NetworkIdentity after(true, QString("203.0.113.7"));
+        f.client.responder = [&](const FakeClient::Request &) {
+            FakeReply reply;
+            const bool first = f.client.requests().size() == 1;
+            reply.identity = first ? before : after;
+            reply.endMicros = first ? 0 : FakeReply::ms(5000);
+            return reply;
+        };
+        await(f.state.refreshNetworkIdentity());
+        QCOMPARE(f.state.identity().ip(), before.ip());
+        const std::int64_t start = f.clock.nowMs();
+        if (joined)
+            f.state.startUp();
+        // The tap comes while the lookup before the run is under way (the fake
+        // time line moves only once the event loop turns).
+        f.state.runTest();
+        QVERIFY(f.state.identityLoading());
+        std::optional<std::int64_t> stoppedAt;
+        std::optional<QString> ipWhenStopped;
+        QObject::connect(&f.state, &HomeState::changed, [&] {
+            if (!stoppedAt && f.state.status() == QString("تم إيقاف الاختبار")) {
+                stoppedAt = f.clock.nowMs();
+                ipWhenStopped = f.state.identity().ip();
+            }
+        });
+        f.state.runTest();
+        QTRY_VERIFY(stoppedAt.has_value());
+        QCOMPARE(f.state.phase(), TestPhase::idle);
+        if (joined) {
+            // The start-up lookup was not the run's to cut: it goes on (on
+            // the fake time line it even ends before the stop's turn comes)
+            // and stores its answer.
+            QCOMPARE(f.client.requests().size(), 2);
+            QVERIFY(!f.client.requests().last().cancelled);
+            QTRY_COMPARE(f.state.identity().ip(), after.ip());
+        } else {
+            QCOMPARE(*stoppedAt, start);
+            QCOMPARE(ipWhenStopped, before.ip());
+            QVERIFY(!f.state.identityLoading());
+            QVERIFY(f.client.requests().last().cancelled);
+            QCOMPARE(f.state.identity().ip(), before.ip());
+        }
     }
 
     // A state destroyed with a notification pending announces nothing.
