@@ -17,8 +17,10 @@
 // Whatever a server sends, a run ends with the status its users are promised,
 // in bounded time. Every public host is served by one scripted HTTPS server
 // that answers like the real services unless the case's fault takes over.
-// The client's limits are shortened here (probe head 1 s, stall 5 s, lookups
-// 1 s); the product's are 8 s, 30 s and 8 s. The stall limit leaves room for
+// The client's limits are shortened here (head 1 s, probe head 1 s, stall
+// 5 s, lookups 1 s, small requests 3 s) and so is the transfer phases' (2 s,
+// longer than the head limit, as in the product); the product's are 10 s,
+// 8 s, 30 s, 8 s, 10 s and 15 s. The stall limit leaves room for
 // the scripted server, which shares the test's main thread: under the
 // sanitizers on a busy machine it can fall seconds behind an upload that the
 // client, on its own network thread, has long handed over.
@@ -84,9 +86,10 @@ void answerNormally(const std::shared_ptr<Exchange> &exchange)
         exchange->respond(200, "ok");
     } else if (request.url().path() == "/__down") {
         const qint64 asked = QUrlQuery(request.url()).queryItemValue("bytes").toLongLong();
-        // The lanes get a short answer: a shorter body counts what arrived.
-        exchange->respond(200, QByteArray(int(std::clamp<qint64>(asked, 0, 65536)), 'd'),
-                          {"cf-meta-ip: 203.0.113.7", "cf-meta-country: SA", "cf-meta-asn: 25019"});
+        // The lanes get the start of their answer and the phase's time limit
+        // (shortened here) ends them.
+        exchange->respondInPart(asked, QByteArray(65536, 'd'),
+                                {"cf-meta-ip: 203.0.113.7", "cf-meta-country: SA", "cf-meta-asn: 25019"});
     } else {
         exchange->respond(200, QByteArray(512, 'i'));
     }
@@ -147,8 +150,9 @@ Case caseNamed(const QString &name)
             e->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nContent-Length: 20\r\n\r\n0123456789");
             return true;
         };
-        c.phase = TestPhase::failed;
-        c.status = unable;
+        // The client reads on for the longer length; the phase's limit then
+        // ends the lanes with what they carried.
+        c.status = "Measured";
     } else if (name == "200 KiB header") {
         c.fault = [](const auto &e) {
             if (!isLane(e->request())) {
@@ -231,11 +235,54 @@ Case caseNamed(const QString &name)
             if (!isLane(e->request())) {
                 return false;
             }
-            e->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n");
-            stream(e, "x", 300, 6);
+            e->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 25000000\r\n\r\n");
+            stream(e, "x", 300);
             return true;
         };
         c.status = "Measured";
+    } else if (name == "short answer on a lane") {
+        // Honest about its length, and far shorter than asked.
+        c.fault = [](const auto &e) {
+            if (!isLane(e->request())) {
+                return false;
+            }
+            e->respond(200, QByteArray(4096, 's'));
+            return true;
+        };
+        c.phase = TestPhase::failed;
+        c.status = unable;
+    } else if (name == "endless body on a lane") {
+        c.fault = [](const auto &e) {
+            if (!isLane(e->request())) {
+                return false;
+            }
+            e->sendRaw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            stream(e, QByteArray(16 * 1024, 'e'), 5);
+            return true;
+        };
+        c.status = "Measured";
+    } else if (name == "head drips a line at a time") {
+        c.fault = [](const auto &e) {
+            if (!isLane(e->request())) {
+                return false;
+            }
+            e->sendRaw("HTTP/1.1 200 OK\r\n");
+            stream(e, "X-Drip: 1\r\n", 300);
+            return true;
+        };
+        c.phase = TestPhase::failed;
+        c.status = unable;
+    } else if (name == "identity body a byte at a time") {
+        c.fault = [](const auto &e) {
+            if (!isIdentityRequest(e->request())) {
+                return false;
+            }
+            e->sendRaw("HTTP/1.1 200 OK\r\ncf-meta-ip: 203.0.113.7\r\nContent-Length: 1000\r\n\r\n");
+            stream(e, "x", 300);
+            return true;
+        };
+        c.status = "Measured";
+        c.identity = 0;
     } else if (name == "never answers: probe") {
         c.mode = TestMode::gaming;
         c.fault = [](const auto &e) { return hostIs(e->request(), hosts::pubg); };
@@ -289,6 +336,8 @@ private Q_SLOTS:
               "redirect to plain http", "garbage status line", "two different Content-Length headers",
               "200 KiB header", "body shorter than announced", "reset mid-body", "endless body on a lookup",
               "lookup answer of 10 MiB", "deeply nested JSON", "invalid UTF-8", "slow drip",
+              "short answer on a lane", "endless body on a lane", "head drips a line at a time",
+              "identity body a byte at a time",
               "never answers: probe", "never answers: download", "never answers: upload",
               "never answers: identity", "identity header with CR", "identity header with /, ? and %"}) {
             QTest::newRow(name) << QString(name);
@@ -321,15 +370,18 @@ private Q_SLOTS:
             }
         };
         ClientOptions limits;
+        limits.headLimit = 1000ms;
         limits.probeHeadLimit = 1000ms;
         limits.stallLimit = 5000ms;
         limits.lookupLimit = 1000ms;
+        limits.requestLimit = 3000ms;
         ClientOptions options = server.routeTo(allHosts, limits);
         if (c.tls == Tls::untrustedCa) {
             options.caBundle = RefServer().caFile(); // a CA that did not sign this server's certificate
             QVERIFY(!options.caBundle.isEmpty());
         }
         HomeState state(std::make_unique<IoSpeedTestClient>(options));
+        state.setTransferLimit(2000ms);
         state.setLanguage(AppLanguage::en);
         state.selectMode(c.mode);
 
