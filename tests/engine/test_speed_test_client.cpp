@@ -187,7 +187,10 @@ private Q_SLOTS:
     {
         const ClientOptions product;
         QCOMPARE(product.connectTimeout, 10000ms);
+        QCOMPARE(product.headLimit, 10000ms);
         QCOMPARE(product.probeHeadLimit, 8000ms);
+        QCOMPARE(product.requestLimit, 10000ms);
+        QCOMPARE(product.lookupLimit, 8000ms);
         QCOMPARE(product.stallLimit, 30000ms);
         QVERIFY(product.caBundle.isEmpty());
         QVERIFY(product.connectTo.isEmpty());
@@ -405,12 +408,154 @@ private Q_SLOTS:
         const auto probe = run(client.probeLatency(server.url("/favicon.ico")));
         QCOMPARE(probe.errorType, QString("timeout"));
         QVERIFY(timer.elapsed() >= 400);
-        QVERIFY(!downloadEnded); // the download has no limit of its own on the head
+        QVERIFY(!downloadEnded); // the download's head limit is the longer one
 
         // ... until its connection has carried nothing for the stall limit.
         QTRY_VERIFY_WITH_TIMEOUT(downloadEnded, 5000);
         QCOMPARE(downloadError, QString("timeout"));
         QVERIFY(timer.elapsed() >= 1500);
+    }
+
+    // Every kind of request gives up on a head that does not come in time,
+    // also while header lines keep trickling in (which keeps the stall
+    // limit, 5 s here, from ever striking); an upload's wait starts once
+    // its body is through.
+    void everyRequestHasAHeadLimit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("drip");
+        for (const char *kind : {"download", "timed download", "upload", "probe"}) {
+            QTest::newRow(qPrintable(QString("%1, silent").arg(kind))) << QString(kind) << false;
+            QTest::newRow(qPrintable(QString("%1, dripping").arg(kind))) << QString(kind) << true;
+        }
+    }
+    void everyRequestHasAHeadLimit()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, drip);
+        ScriptedServer server;
+        QElapsedTimer sinceRequest;
+        server.handler = [&](std::shared_ptr<Exchange> exchange) {
+            sinceRequest.start();
+            if (!drip) {
+                return;
+            }
+            exchange->sendRaw("HTTP/1.1 200 OK\r\n");
+            auto *timer = new QTimer(&server);
+            QObject::connect(timer, &QTimer::timeout, [exchange] { exchange->sendRaw("X-Drip: 1\r\n"); });
+            timer->start(100);
+        };
+        ClientOptions options;
+        options.headLimit = 700ms;
+        options.probeHeadLimit = 500ms;
+        options.stallLimit = 5000ms;
+        IoSpeedTestClient client(options);
+        const QUrl uri = server.url("/__down?bytes=10");
+        QElapsedTimer timer;
+        timer.start();
+        Outcome<double> outcome;
+        if (kind == "download") {
+            const auto got = run(client.downloadBytes(uri));
+            outcome.errorType = got.errorType;
+        } else if (kind == "upload") {
+            const auto got = run(client.uploadBytes(server.url("/__up"), QByteArray(200'000, 'u'), [](std::int64_t) {}));
+            outcome.errorType = got.errorType;
+        } else if (kind == "timed download") {
+            outcome = run(client.timeDownload(uri));
+        } else {
+            outcome = run(client.probeLatency(uri));
+        }
+        QCOMPARE(outcome.errorType, QString("timeout"));
+        const qint64 limit = kind == "probe" ? 500 : 700;
+        // Counted from the request (for the upload, its whole body) reaching the server.
+        QVERIFY2(sinceRequest.elapsed() >= limit - 50 && timer.elapsed() < limit + 600,
+                 qPrintable(QString("%1 ms after the request, %2 in all").arg(sinceRequest.elapsed()).arg(timer.elapsed())));
+    }
+
+    // A small request ends within its time in all, however its body comes:
+    // a ping sample, a probe and the identity request (which then knows no
+    // identity, as for any failure).
+    void smallRequestsEndWithinTheirTime_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("timed download") << "timed download";
+        QTest::newRow("probe") << "probe";
+        QTest::newRow("identity") << "identity";
+    }
+    void smallRequestsEndWithinTheirTime()
+    {
+        QFETCH(QString, kind);
+        ScriptedServer server;
+        server.handler = [&](std::shared_ptr<Exchange> exchange) {
+            exchange->sendRaw("HTTP/1.1 200 OK\r\ncf-meta-ip: 203.0.113.7\r\nContent-Length: 100\r\n\r\n");
+            auto *timer = new QTimer(&server);
+            QObject::connect(timer, &QTimer::timeout, [exchange] { exchange->sendRaw("x"); });
+            timer->start(100);
+        };
+        ClientOptions options;
+        options.requestLimit = 900ms;
+        options.stallLimit = 5000ms;
+        IoSpeedTestClient client(options);
+        const QUrl uri = server.url("/__down?bytes=100");
+        QElapsedTimer timer;
+        timer.start();
+        if (kind == "identity") {
+            const NetworkIdentity identity = await(client.fetchNetworkIdentity(uri));
+            QVERIFY(!identity.online());
+        } else {
+            const auto outcome = run(kind == "probe" ? client.probeLatency(uri) : client.timeDownload(uri));
+            QCOMPARE(outcome.errorType, QString("timeout"));
+        }
+        QVERIFY2(timer.elapsed() >= 850 && timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // One cancel ends every request made with it, whatever each is waiting
+    // for, and the client goes on serving new requests.
+    void oneCancelEndsEveryRequestMadeWithIt()
+    {
+        ScriptedServer server;
+        bool answer = false;
+        server.handler = [&](std::shared_ptr<Exchange> exchange) {
+            if (answer) {
+                exchange->respond(200, "x");
+            } else if (exchange->request().url().path() == "/slow") {
+                exchange->respondInPart(10'000'000, QByteArray(1000, 'b'));
+            }
+        };
+        IoSpeedTestClient client(fastOptions());
+        auto cancel = std::make_shared<RequestCancel>();
+        auto child = RequestCancel::childOf(cancel);
+        QStringList ended;
+        int progressAfterCancel = 0;
+        auto note = [&](QString name, auto task) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+                ended.append(name + ": value");
+            } catch (const CancelledRequest &) {
+                ended.append(name + ": cancelled");
+            } catch (const std::exception &) {
+                ended.append(name + ": failed");
+            }
+        };
+        auto progress = [&](std::int64_t) { progressAfterCancel += cancel->cancelled(); };
+        auto a = note("body", client.downloadBytes(server.url("/slow"), progress, cancel));
+        auto b = note("head", client.downloadBytes(server.url("/silent"), {}, child));
+        auto c = note("probe", client.probeLatency(server.url("/silent"), cancel));
+        auto d = note("upload", client.uploadBytes(server.url("/up"), QByteArray(100'000, 'u'), progress, child));
+        QTRY_COMPARE(server.requests().size(), 4);
+        QElapsedTimer timer;
+        timer.start();
+        cancel->cancel();
+        QTRY_COMPARE(ended.size(), 4);
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        ended.sort();
+        QCOMPARE(ended, (QStringList{"body: cancelled", "head: cancelled", "probe: cancelled", "upload: cancelled"}));
+        QCOMPARE(progressAfterCancel, 0);
+        // A request made with a cancelled token ends at once.
+        const auto late = run(client.timeDownload(server.url("/silent"), cancel));
+        QCOMPARE(late.errorType, QString("cancelled"));
+        answer = true;
+        QVERIFY(run(client.timeDownload(server.url("/x"))).value.has_value());
     }
 
     void probeHeadLimitIsEightSeconds()
