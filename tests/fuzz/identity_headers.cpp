@@ -4,6 +4,8 @@
 #include "fuzz_util.h"
 #include "identity/identity_parsing.h"
 
+#include <QStringDecoder>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +46,18 @@ int count(const HeaderList &headers, const QByteArray &name)
     return n;
 }
 
-// The field's expected value: the single header's text, or empty when absent.
+// The field's expected value: the single header's text without what must
+// not reach the screen, or empty when absent or not UTF-8.
 std::optional<QString> valueOf(const HeaderList &headers, const QByteArray &name)
 {
     for (const auto &[key, value] : headers) {
         if (key == name) {
-            return QString::fromUtf8(value);
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString text = decoder.decode(value);
+            if (decoder.hasError()) {
+                return std::nullopt;
+            }
+            return stripControlCharacters(text);
         }
     }
     return std::nullopt;
@@ -74,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(identity->online());
     FUZZ_CHECK(identity->ip() == valueOf(headers, "cf-meta-ip"));
     FUZZ_CHECK(identity->city() == valueOf(headers, "cf-meta-city"));
-    FUZZ_CHECK(identity->country() == valueOf(headers, "cf-meta-country"));
+    FUZZ_CHECK(identity->country() == countryCode(valueOf(headers, "cf-meta-country")));
     FUZZ_CHECK(identity->asn() == valueOf(headers, cfAsn ? "cf-meta-asn" : "asn"));
     FUZZ_CHECK(!identity->provider() && !identity->isProxy());
     return 0;
