@@ -43,9 +43,15 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     // reported to the owner, a slice at a time as the peer acknowledges them.
     std::int64_t handed = 0;
     std::int64_t carried = 0;
-    // The connection's acknowledged byte count when this request began;
-    // -1 where the socket cannot tell, and the hand-over counts instead.
+    // The connection's acknowledged byte count when this request's body
+    // began; -1 where the socket cannot tell, and the hand-over counts
+    // instead.
     std::int64_t ackedBase = -1;
+    bool ackedAsked = false;
+    // The socket of the transfer's connection, as libcurl last asked to
+    // watch it for this transfer (libcurl tells it no other way while the
+    // transfer runs).
+    curl_socket_t socket = CURL_SOCKET_BAD;
 
     // Times in milliseconds on the engine's clock; -1 while unknown.
     std::int64_t lastActivity = 0;
@@ -168,13 +174,11 @@ QByteArray lower(QByteArray text)
     return text.toLower();
 }
 
-// The bytes the peer has acknowledged on the transfer's connection so far,
-// or -1 where the socket cannot tell.
-std::int64_t ackedBytes(CURL *easy)
+// The bytes the peer has acknowledged on a connection's socket so far, or -1
+// where the socket cannot tell.
+std::int64_t ackedBytes(curl_socket_t socket)
 {
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (easy == nullptr || curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-        socket == CURL_SOCKET_BAD) {
+    if (socket == CURL_SOCKET_BAD) {
         return -1;
     }
     tcp_info info{};
@@ -508,9 +512,13 @@ void CurlMulti::Engine::reportBody(const std::shared_ptr<Transfer> &transfer)
 void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer, bool ended)
 {
     const std::int64_t total = transfer->request.body.size();
+    if (!std::exchange(transfer->ackedAsked, true)) {
+        // Asked before the first slice has gone out, at its first read.
+        transfer->ackedBase = ackedBytes(transfer->socket);
+    }
     std::int64_t carried = transfer->handed;
     if (!ended && transfer->ackedBase >= 0) {
-        const std::int64_t acked = ackedBytes(transfer->easy);
+        const std::int64_t acked = ackedBytes(transfer->socket);
         if (acked >= 0) {
             carried = std::min(carried, acked - transfer->ackedBase);
         }
@@ -697,8 +705,8 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
             t->headDone = false;
             if (t->request.post) {
                 // The head can only come once the body is through; its wait
-                // starts when the last byte is acknowledged.
-                t->ackedBase = ackedBytes(t->easy);
+                // starts when the last byte is acknowledged. (The connection's
+                // socket is known only from the body's first read on.)
                 t->headFrom = -1;
             } else {
                 t->headFrom = t->sentAt;
@@ -774,9 +782,15 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
-int CurlMulti::Engine::onSocket(CURL *, curl_socket_t socket, int what, void *self, void *)
+int CurlMulti::Engine::onSocket(CURL *easy, curl_socket_t socket, int what, void *self, void *)
 {
-    static_cast<Engine *>(self)->watchSocket(socket, what);
+    auto *engine = static_cast<Engine *>(self);
+    if (what != CURL_POLL_REMOVE) {
+        if (const auto transfer = engine->transfers_.value(easy)) {
+            transfer->socket = socket;
+        }
+    }
+    engine->watchSocket(socket, what);
     return 0;
 }
 
