@@ -531,6 +531,9 @@ void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer, 
             break;
         }
         transfer->carried = sliceEnd;
+        // Acknowledged bytes are bytes the connection carried, also while a
+        // full send buffer keeps libcurl from handing over more.
+        transfer->lastActivity = clock_.elapsed();
         if (transfer->reportUpload) {
             transfer->uploadsWaiting.push_back(sliceEnd);
             reported = true;

@@ -5,6 +5,8 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QTest>
@@ -659,6 +661,56 @@ private Q_SLOTS:
         QCOMPARE(request.header("content-type"), QByteArray("application/octet-stream"));
         QCOMPARE(request.header("content-length"), QByteArray("8388608"));
         QVERIFY(request.header("expect").isEmpty());
+    }
+
+    // The upload's progress follows what the other end has taken, not what
+    // the socket's send buffer swallowed: against a peer that reads about
+    // 1 MB a second, no report runs further ahead of it than the buffers
+    // between them (its receive buffer of 64 KiB, doubled by the kernel,
+    // and its reader's own 64 KiB), where the send buffer alone would hold
+    // megabytes.
+    void uploadProgressFollowsWhatThePeerTakes()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const int receiveBuffer = 65536;
+        QCOMPARE(::setsockopt(int(server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &receiveBuffer,
+                              sizeof receiveBuffer),
+                 0);
+        const qint64 payloadSize = 3 * 1024 * 1024;
+        qint64 taken = 0;
+        QTimer reader;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            socket->setReadBufferSize(65536);
+            QObject::connect(&reader, &QTimer::timeout, socket, [&, socket] {
+                taken += socket->read(65536).size();
+                // The head and the whole body are in: answer.
+                if (taken >= payloadSize + 100 && socket->bytesAvailable() == 0) {
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+                    reader.stop();
+                }
+            });
+            reader.start(60);
+        });
+        ClientOptions options = fastOptions();
+        options.stallLimit = 5000ms;
+        IoSpeedTestClient client(options);
+        qint64 furthestAhead = 0;
+        QList<std::int64_t> progress;
+        const auto outcome = run(client.uploadBytes(
+            QUrl(QString("http://127.0.0.1:%1/__up").arg(server.serverPort())), QByteArray(payloadSize, 'u'),
+            [&](std::int64_t sent) {
+                progress.append(sent);
+                if (sent < payloadSize) {
+                    furthestAhead = std::max(furthestAhead, sent - taken);
+                }
+            }));
+        QVERIFY2(outcome.value.has_value(), qPrintable(outcome.errorType + ": " + outcome.error));
+        QCOMPARE(*outcome.value, payloadSize);
+        QCOMPARE(progress.size(), 48);
+        QCOMPARE(progress.last(), payloadSize);
+        QVERIFY2(furthestAhead <= 512 * 1024, qPrintable(QString("%1 bytes ahead").arg(furthestAhead)));
     }
 
     void uploadSlicesEndWithTheRest()
