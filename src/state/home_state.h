@@ -137,7 +137,8 @@ public:
 
     // What a tap on the start button does: starts a run when none is under
     // way, else asks the running one to stop. Completes when the run it
-    // started has ended; never fails.
+    // started has ended (after a failure, once the identity has been looked
+    // up again); never fails.
     QCoro::Task<> runTest();
 
     // Looks the network identity up again and stores it; never fails. A
@@ -187,7 +188,7 @@ private:
     TransferWatch transferWatch();
     // The end of a run that failed: a failure is often the line going down,
     // and the footer must not go on showing the connection as it was.
-    void endFailedAndRefresh(const StatusLine &status);
+    QCoro::Task<> endFailedAndRefresh(StatusLine status);
     // Part of a state change: tells the screen reader about this step.
     void announce(const Announcement &announcement);
     // Awaits `lanes` with a loaded latency series beside them while quality

@@ -66,12 +66,12 @@ void HomeState::endFailed(const StatusLine &status)
     });
 }
 
-void HomeState::endFailedAndRefresh(const StatusLine &status)
+QCoro::Task<> HomeState::endFailedAndRefresh(StatusLine status)
 {
     endFailed(status);
-    // Not awaited: the run has ended, and the footer follows when the
-    // lookup answers.
-    refreshNetworkIdentity();
+    // The run has ended for the screen; its task ends once the footer
+    // shows what the line is now.
+    co_await refreshNetworkIdentity();
 }
 
 QCoro::Task<> HomeState::refreshNetworkIdentity(CancelToken cancel)
@@ -181,6 +181,8 @@ QCoro::Task<> HomeState::runTest()
     double jitterMs = 0.0;
     double downloadMbps = 0.0;
     std::optional<double> uploadMbps;
+    bool interrupted = false;
+    bool failed = false;
     try {
         const QList<double> samples = co_await measurePing();
         if (!self) {
@@ -220,13 +222,19 @@ QCoro::Task<> HomeState::runTest()
         }
         throwIfCancelled();
     } catch (...) {
+        interrupted = true;
         // A stop ends the requests it finds in flight, which then fail: a
         // stop all the same.
         if (self && cancelRequested_) {
             endStopped();
         } else if (self) {
-            endFailedAndRefresh(StatusLine(StatusLine::Kind::unableToMeasure));
+            failed = true;
         }
+    }
+    if (failed) {
+        co_await endFailedAndRefresh(StatusLine(StatusLine::Kind::unableToMeasure));
+    }
+    if (interrupted) {
         co_return;
     }
 
@@ -259,6 +267,7 @@ QCoro::Task<> HomeState::runProfileTest()
     });
 
     QList<ProfileResult> results;
+    bool failed = false;
     try {
         for (qsizetype i = 0; i < targets.size(); ++i) {
             throwIfCancelled();
@@ -289,8 +298,11 @@ QCoro::Task<> HomeState::runProfileTest()
         if (self && cancelRequested_) {
             endStopped();
         } else if (self) {
-            endFailedAndRefresh(StatusLine::unableToTest(mode_));
+            failed = true;
         }
+    }
+    if (failed) {
+        co_await endFailedAndRefresh(StatusLine::unableToTest(mode_));
     }
 }
 

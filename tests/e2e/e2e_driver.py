@@ -4,11 +4,13 @@
     e2e_driver.py APP SUITE ARTIFACTS [--docs DIR]
 
 SUITE is "main" (start-up identity, speed run, language switch, gaming run,
-stop during the download, small window) or "unreachable" (the speed-test
-service cannot be reached). The driver re-runs itself inside private mount,
-network and PID namespaces: there /etc/hosts sends every public host name to
-the reference service on 127.0.0.1:443 and the system CA bundle also trusts
-the test CA, so the unmodified binary talks to its usual public addresses.
+stop during the download, small window, then a fresh app whose download lanes
+are held to 1 MB/s and a stop that must show within half a second) or
+"unreachable" (the speed-test service cannot be reached). The driver re-runs
+itself inside private mount, network and PID namespaces: there /etc/hosts
+sends every public host name to the reference service on 127.0.0.1:443 and
+the system CA bundle also trusts the test CA, so the unmodified binary talks
+to its usual public addresses.
 Xvfb, a private D-Bus session with the accessibility bus, the reference
 service and the app all live in that PID namespace, so every one of them
 ends with the driver, whatever happens to it.
@@ -36,6 +38,9 @@ import refserver  # noqa: E402  (the host names it serves)
 CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt"
 # An address of the namespace's loopback where nothing listens: connections are refused at once.
 DEAD_ADDRESS = "127.0.0.2"
+# An address of the namespace's loopback where the reference service's
+# "slowlanes" profile (each download lane held to 1 MB/s) listens on 443.
+SLOW_LANES_ADDRESS = "127.0.0.3"
 
 
 class Failure(Exception):
@@ -101,7 +106,8 @@ class Machine:
         os.environ["XDG_RUNTIME_DIR"] = runtime
         run("ip", "link", "set", "lo", "up")
         ref = os.path.join(self.work, "refserver")
-        run(sys.executable, REFSERVER, "start", ref, "--normal-port", "443", stdout=subprocess.DEVNULL)
+        run(sys.executable, REFSERVER, "start", ref, "--normal-port", "443",
+            "--also", "slowlanes", "%s:443" % SLOW_LANES_ADDRESS, stdout=subprocess.DEVNULL)
         self.refserver_dir = ref
         self.bind_hosts()
         self.bind_ca_bundle(os.path.join(ref, "ca.pem"))
@@ -109,13 +115,24 @@ class Machine:
         self.start_dbus()
 
     def bind_hosts(self):
-        hosts = os.path.join(self.work, "hosts")
-        with open(hosts, "w") as f:
+        self.write_hosts()
+        run("mount", "--bind", os.path.join(self.work, "hosts"), "/etc/hosts")
+
+    def write_hosts(self):
+        """Writes the hosts file in place: /etc/hosts, bound to it, follows at once."""
+        with open(os.path.join(self.work, "hosts"), "w") as f:
             f.write("127.0.0.1 localhost\n")
             for host in refserver.ALL_HOSTS:
                 address = self.speed_address if host == refserver.SPEED else "127.0.0.1"
                 f.write("%s %s\n" % (address, host))
-        run("mount", "--bind", hosts, "/etc/hosts")
+
+    def route_speed_host(self, address):
+        """Sends the speed-test host to `address` for apps started from now on.
+
+        An app that is already running keeps the connections and the name
+        look-ups it has, so only a new one is sure to follow."""
+        self.speed_address = address
+        self.write_hosts()
 
     def bind_ca_bundle(self, ca):
         bundle = os.path.join(self.work, "ca-certificates.crt")
@@ -159,8 +176,10 @@ class Machine:
             "org.a11y.Bus.GetAddress", stdout=subprocess.DEVNULL)
 
     def start_app(self, binary):
+        self.binary = binary
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "w"),
+        # Appended: an app started again in the same run keeps the log of the one before.
+        self.app = self.spawn([binary], env=env, stdout=open(os.path.join(self.work, "app.log"), "a"),
                               stderr=subprocess.STDOUT)
         self.window = wait_for("the app window", self.find_window_or_exit, 60)
         return self.window
@@ -309,6 +328,16 @@ class Screen:
     def named(self, name):
         return self.find(lambda n, d: n == name)
 
+    def status_bar(self):
+        """The status line's own widget (the notification beside it comes and goes)."""
+        for _, _, node in self.nodes():
+            try:
+                if node.get_role() == self.Atspi.Role.STATUS_BAR:
+                    return node
+            except Exception:
+                continue
+        return None
+
     def wait_named(self, name, timeout=40):
         return wait_for(repr(name), lambda: self.named(name), timeout)
 
@@ -434,6 +463,7 @@ AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإ�
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
       "offline": "غير متصل, ", "downloading": "قياس سرعة التحميل", "uploading": "قياس سرعة الرفع",
+      "stopped": "تم إيقاف الاختبار",
       "download": "التحميل", "upload": "الرفع", "ping": "البنغ", "separator": "، ",
       "score": "التقييم ", "ratings": "الألعاب: "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
@@ -589,10 +619,10 @@ def scenario_gaming(s, labels):
 
 
 def scenario_stop_during_download(s):
-    """A tap while the download runs stops the test once the download is done."""
+    """A tap while the download runs stops the test there, in English, and a
+    screen reader hears the download and the stop, nothing between."""
     before = len(s.history_lines())
-    # A slower loopback keeps the download running long enough for a person's
-    # tap, and for the tap to show while the download goes on.
+    # A slower loopback keeps the download running long enough for a person's tap.
     run("tc", "qdisc", "add", "dev", "lo", "root", "tbf", "rate", "200mbit", "burst", "256kb", "latency", "100ms")
     try:
         button = s.start_button(EN["start"])
@@ -602,15 +632,9 @@ def scenario_stop_during_download(s):
         s.machine.shot("downloading")
         # The same widget, now named by its live figure.
         s.screen.click(button)
-        # The tap shows at once: the download still runs (its pill has no
-        # figure yet) while the line and the button say the stop is coming.
-        s.wait_status(EN["stopping"], 5)
+        s.wait_status(EN["stopped"], 5)
         texts = s.screen.texts()
-        s.check("Download --" in texts, "the download had ended before the stop showed: %r" % texts)
-        s.check(any(t.endswith(", " + EN["stopping_caption"]) for t in texts),
-                "the start button does not say it is stopping: %r" % texts)
-        s.machine.shot("stopping")
-        s.wait_status(EN["stopped"], 60)
+        s.check("Download --" in texts, "the stopped download shows a figure: %r" % texts)
     finally:
         run("tc", "qdisc", "del", "dev", "lo", "root")
     s.screen.wait_named(EN["start"], 5)
@@ -620,6 +644,70 @@ def scenario_stop_during_download(s):
     # The reading keeps ping and jitter from before the stop, but no download rate.
     s.screen.wait_named("Download --", 5)
     s.machine.shot("stopped")
+
+
+def name_of(node):
+    try:
+        node.clear_cache()
+        return node.get_name()
+    except Exception:
+        return None  # a widget that went away meanwhile
+
+
+def scenario_stop_at_once(s):
+    """A tap during the download stops the run within half a second, its lanes cut.
+
+    A fresh app, whose speed-test host is the profile that holds each download
+    lane to 1 MB/s: its download runs for seconds with every lane carrying
+    bytes when the tap comes. The status line is read straight from its
+    widget, as fast as the accessibility bus answers, from the tap on."""
+    machine = s.machine
+    machine.stop_app()
+    machine.route_speed_host(SLOW_LANES_ADDRESS)
+    machine.start_app(machine.binary)
+    s.screen = Screen(machine)
+    run("xdotool", "windowsize", "--sync", machine.window, "480", "1120")
+    before = len(s.history_lines())
+    button = s.start_button(AR["start"])
+    s.screen.click(button)
+    s.wait_status(AR["downloading"], 30)
+    status = wait_for("the status line's widget", s.screen.status_bar, 5)
+    # Into the download far enough for every lane to be carrying bytes.
+    time.sleep(1.5)
+    s.check(name_of(status) == AR["downloading"], "the download had ended before the tap: %r" % name_of(status))
+    s.machine.shot("slow-download")
+    x, y, w, h = s.screen.extents(button)
+    run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2), "mousedown", "1")
+    # A button acts on its release: the tap is the release, sent as the
+    # command's last act, so it is timed from the command's end. Most of the
+    # command is xdotool starting up; its length is logged beside the delay.
+    releasing = time.monotonic()
+    run("xdotool", "mouseup", "1")
+    tapped = time.monotonic()
+    shown, reads, name = None, 0, None
+    while time.monotonic() - tapped < 5:
+        reads += 1
+        name = name_of(status)
+        if name == AR["stopped"]:
+            shown = time.monotonic() - tapped
+            break
+        time.sleep(0.005)
+    if shown is None:
+        log("no stop 5 s after the tap; the status reads %r" % name)
+    else:
+        log("stop shown %.3f s after the tap (%d reads of the status; the release command took %.3f s before it)"
+            % (shown, reads, tapped - releasing))
+    s.check(shown is not None and shown <= 0.5, "the stop showed %s after the tap, not within 0.5 s"
+            % ("%.3f s" % shown if shown is not None else "not even 5 s"))
+    # The run has ended: the button starts a new one, nothing went into the
+    # history and the download has no figure.
+    s.screen.wait_named(AR["start"], 5)
+    # The button's texts cross-fade for 180 ms.
+    time.sleep(0.3)
+    s.machine.shot("stopped-at-once")
+    s.check(len(s.history_lines()) == before, "a stopped run was added to the history")
+    texts = s.screen.texts()
+    s.check(AR["download"] + " --" in texts, "the download pill has a figure after the stop: %r" % texts)
 
 
 def scenario_small_window(s):
@@ -690,6 +778,8 @@ def run_suite(suite, machine, screen, docs):
             os.makedirs(docs, exist_ok=True)
             shutil.copyfile(readme_ar, os.path.join(docs, "screenshot-arabic.png"))
             shutil.copyfile(readme_en, os.path.join(docs, "screenshot-english.png"))
+        # Last: it starts the app afresh on another route.
+        scenario_stop_at_once(s)
     else:
         scenario_unreachable(s)
     log("%s: %d checks passed" % (suite, s.checks))

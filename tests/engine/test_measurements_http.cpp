@@ -32,7 +32,6 @@ struct Bench {
         };
         state = std::make_unique<HomeState>(
             std::make_unique<IoSpeedTestClient>(server.routeTo({hosts::speedTest, hosts::google})));
-        state->setTransferLimit(std::chrono::milliseconds(600));
     }
 
     QList<ReceivedRequest> requests(const QByteArray &method) const
@@ -99,6 +98,7 @@ private Q_SLOTS:
         bench.state->setLargeSpeedFile(large);
         // Only the lanes: the latency series beside them has tests of its own.
         bench.state->setQualityHints(false);
+        bench.state->setTransferLimit(std::chrono::milliseconds(600));
         QVERIFY(await(bench.state->measureDownload()) > 0.0);
         const auto gets = bench.requests("GET");
         QCOMPARE(gets.size(), lanes);

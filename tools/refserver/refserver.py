@@ -2,19 +2,26 @@
 """The reference service: nginx on 127.0.0.1 standing in for every public
 service the app talks to, over TLS with a CA made for the run.
 
-    refserver.py start DIR [--listen ADDR] [--normal-port PORT]
+    refserver.py start DIR [--listen ADDR] [--normal-port PORT] [--also PROFILE ADDR:PORT]...
                              generate the CA, certificate and data, start nginx
-    refserver.py stop DIR    stop it and wait until no worker is left
+                             and the fault server beside it
+    refserver.py stop DIR    stop both and wait until no worker is left
 
 --listen serves on ADDR instead of 127.0.0.1 (an address of a test network
 namespace); --normal-port puts the "normal" profile on PORT (443 where a test
-namespace sends the public names to this server through /etc/hosts).
+namespace sends the public names to this server through /etc/hosts); --also
+serves an nginx profile on ADDR:PORT as well, another loopback address of such
+a namespace, where its /etc/hosts can send one host to that profile.
 
 `start` writes DIR/ca.pem (the CA to trust) and DIR/ports.json, which maps
 each profile to its port. Every profile serves every public host name; the
 tests choose a profile per host through the client's connect-to option.
 Profiles: "normal" answers as the real services do; the others each carry one
-fault (a status, a stall, a duplicated header, a slow drip, a delay).
+fault (a status, a stall, a duplicated header, a slow drip, a delay, a body
+that never ends or comes a byte a second, a short answer). Faults below HTTP,
+which nginx cannot make (a response head that drips a line at a time, a TLS
+handshake never answered, a request never answered), come from
+faultserver.py, which this script starts and stops with nginx.
 """
 import json
 import os
@@ -34,7 +41,15 @@ IP_INFORMATION = "ipwho.is"
 ALL_HOSTS = [SPEED, GOOGLE] + TARGETS + [IP_LOCATION, PROXY_CHECK, IP_INFORMATION]
 
 # Sizes /__down answers with exactly that many bytes.
-DOWN_SIZES = [0, 1, 1000, 1000000, 10000000, 25000000, 50000000]
+DOWN_SIZES = [0, 1, 1000, 4096, 1000000, 10000000, 25000000, 50000000]
+# What the "short" profile answers every lane, whatever it asked for.
+SHORT_LANE_BYTES = 4096
+# The body of an endless lane: a sparse file that outlasts any run at the
+# rate its profile allows (hours), and costs no disk.
+ENDLESS_BYTES = 64 << 30
+# Longer than any run waits on a body that comes a byte a second.
+TRICKLE_SECONDS = 180
+FAVICON = bytes(range(256)) * 4
 
 IDENTITY = {"ip": "203.0.113.7", "city": "Riyadh", "country": "SA", "asn": "25019"}
 IP_LOCATION_ANSWER = '{"response_code":"200","country_code2":"SA","isp":"Reference ISP"}'
@@ -42,7 +57,20 @@ IP_INFORMATION_ANSWER = ('{"success":true,"city":"Riyadh","country_code":"SA",'
                          '"connection":{"isp":"Reference Info ISP","asn":25019}}')
 
 PROFILES = ["normal", "ping404", "down503", "up500", "target503", "stallhead", "stallbody",
-            "dupheader", "drip", "delay20", "lookup_proxy_yes", "loaded"]
+            "dupheader", "drip", "delay20", "lookup_proxy_yes", "loaded",
+            # Each download lane (a /__down request with "lane"): a body without
+            # a length at about 4 MB/s that never ends; a body at a byte a
+            # second; 200 with 4,096 bytes, whatever it asked for; a body
+            # capped at 1 MB/s, which keeps a download running for seconds.
+            "endless", "trickle", "short", "slowlanes",
+            # The identity request (cacheBust without lane): its body at a
+            # byte a second after a complete head.
+            "idtrickle"]
+# Served by faultserver.py: a response head that drips a header line every
+# 5 s on the download lanes, or on the upload lanes; a TLS handshake never
+# answered; a request read and never answered.
+FAULT_SERVER_PROFILES = ["driphead", "dripupload", "nohandshake", "silent"]
+FAULT_SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faultserver.py")
 
 
 def free_ports(count):
@@ -84,8 +112,54 @@ def make_data(d):
         path = os.path.join(data, "down-%d.bin" % size)
         with open(path, "wb") as f:
             f.truncate(size)
+    with open(os.path.join(data, "endless.bin"), "wb") as f:
+        f.truncate(ENDLESS_BYTES)
     with open(os.path.join(data, "favicon.ico"), "wb") as f:
-        f.write(bytes(range(256)) * 4)
+        f.write(FAVICON)
+
+
+def one_byte_a_second(seconds):
+    """echo directives that send a byte, flushed, every second for `seconds`."""
+    return " ".join(["echo -n x; echo_flush; echo_sleep 1;"] * seconds)
+
+
+def lane_fault_location(profile):
+    """The internal location a lane of `profile` is answered from, or ""."""
+    if profile == "endless":
+        # The addition filter sends the body chunked, without a length; the
+        # empty part added before it is only there to switch the filter on.
+        body = ("limit_rate 4m; addition_types *; add_before_body /__nothing; "
+                "try_files /endless.bin =404;")
+    elif profile == "trickle":
+        body = one_byte_a_second(TRICKLE_SECONDS)
+    elif profile == "short":
+        body = "try_files /down-%d.bin =404;" % SHORT_LANE_BYTES
+    elif profile == "slowlanes":
+        body = "limit_rate 1m; try_files /down-$down_size.bin =404;"
+    else:
+        return ""
+    return """
+    location = /__lane {
+        internal;
+        default_type application/octet-stream;
+        %s
+        %s
+    }
+    location = /__nothing { internal; try_files /down-0.bin =404; }
+""" % (identity_headers(profile), body)
+
+
+def identity_fault_location(profile):
+    if profile != "idtrickle":
+        return ""
+    return """
+    location = /__identity {
+        internal;
+        default_type application/octet-stream;
+        %s
+        %s
+    }
+""" % (identity_headers(profile), one_byte_a_second(TRICKLE_SECONDS))
 
 
 def identity_headers(profile):
@@ -111,6 +185,12 @@ def speed_locations(profile):
     elif profile == "delay20":
         down_body = "echo_sleep 0.02; echo -n x;"
     ping = ""
+    # Only `rewrite ... last` inside `if`: the one form nginx runs safely
+    # there. The query string goes along, so $down_size still holds.
+    if lane_fault_location(profile):
+        ping = 'if ($arg_lane != "") { rewrite ^ /__lane last; }'
+    elif identity_fault_location(profile):
+        ping = 'if ($identity_request) { rewrite ^ /__identity last; }'
     if profile == "ping404":
         ping = 'if ($args ~ "(^|&)r=") { return 404; }'
     up_body = "echo_read_request_body; echo -n ok;"
@@ -138,8 +218,9 @@ def speed_locations(profile):
         default_type text/plain;
         %s
     }
-    location / { return 404; }
-""" % (identity_headers(profile), ping, down_body, up_body)
+%s%s    location / { return 404; }
+""" % (identity_headers(profile), ping, down_body, up_body, lane_fault_location(profile),
+       identity_fault_location(profile))
 
 
 def favicon_locations(profile):
@@ -174,7 +255,7 @@ def lookup_locations(host, profile):
 LISTEN = "127.0.0.1"
 
 
-def server_block(port, host, profile, d):
+def server_block(port, host, profile, d, also=()):
     # The "loaded" profile logs each request with its connection's serial.
     log = "    access_log %s/access-loaded.log connections;\n" % d if profile == "loaded" else ""
     if host == SPEED:
@@ -183,22 +264,22 @@ def server_block(port, host, profile, d):
         locations = favicon_locations(profile)
     else:
         locations = lookup_locations(host, profile)
+    listens = "".join("    listen %s:%d ssl;\n" % address for address in [(LISTEN, port)] + list(also))
     return """
 server {
-    listen %s:%d ssl;
-    server_name %s;
+%s    server_name %s;
     ssl_certificate %s/server.pem;
     ssl_certificate_key %s/server.key;
     root %s/data;
 %s%s}
-""" % (LISTEN, port, host, d, d, d, log, locations)
+""" % (listens, host, d, d, d, log, locations)
 
 
-def write_config(d, ports):
+def write_config(d, ports, also):
     blocks = []
     for profile in PROFILES:
         for host in ALL_HOSTS:
-            blocks.append(server_block(ports[profile], host, profile, d))
+            blocks.append(server_block(ports[profile], host, profile, d, also.get(profile, ())))
     conf = """
 load_module /usr/lib/nginx/modules/ngx_http_echo_module.so;
 worker_processes 2;
@@ -219,6 +300,7 @@ http {
     ssl_protocols TLSv1.2 TLSv1.3;
     ssl_session_cache shared:refssl:1m;
     map $arg_bytes $down_size { "~^[0-9]{1,9}$" $arg_bytes; default "none"; }
+    map "$arg_cacheBust:$arg_lane" $identity_request { "~^[^:]+:$" 1; default ""; }
     map "$arg_during:$arg_r" $loaded_sample { "~^(download|upload):([5-9]|[1-9][0-9]+)$" "hang"; default ""; }
     log_format connections '$connection $msec $request_time $status "$request_uri"';
 %(blocks)s
@@ -239,58 +321,117 @@ def wait_listening(ports, seconds=10):
                 break
             except OSError:
                 if time.time() > deadline:
-                    raise SystemExit("refserver: nginx did not start listening on %d" % port)
+                    raise SystemExit("refserver: nothing started listening on %d" % port)
                 time.sleep(0.05)
 
 
-def start(d, normal_port=None):
+def start_fault_server(d, ports):
+    log = open(os.path.join(d, "faultserver.log"), "w")
+    # A session of its own and no descriptor of ours: CTest waits for the
+    # output of the start test to close, and it must not wait for this.
+    proc = subprocess.Popen([sys.executable, FAULT_SERVER, d, LISTEN] +
+                            ["%s=%d" % (profile, ports[profile]) for profile in FAULT_SERVER_PROFILES],
+                            stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                            start_new_session=True)
+    log.close()
+    with open(os.path.join(d, "faultserver.pid"), "w") as f:
+        f.write("%d\n" % proc.pid)
+    return proc
+
+
+def start(d, normal_port=None, also=None):
     d = os.path.abspath(d)
     stop(d)
+    also = also or {}
+    for profile in also:
+        if profile not in PROFILES:
+            raise SystemExit("refserver: --also takes an nginx profile, not %r" % profile)
     os.makedirs(os.path.join(d, "tmp"), exist_ok=True)
     make_certificates(d)
     make_data(d)
-    ports = dict(zip(PROFILES, free_ports(len(PROFILES))))
+    names = PROFILES + FAULT_SERVER_PROFILES
+    ports = dict(zip(names, free_ports(len(names))))
     if normal_port:
         ports["normal"] = normal_port
-    write_config(d, ports)
+    write_config(d, ports, also)
     result = subprocess.run(["nginx", "-p", d, "-c", os.path.join(d, "nginx.conf")],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if result.returncode != 0:
         sys.stderr.write(result.stdout)
         raise SystemExit("refserver: nginx failed to start")
-    wait_listening(ports.values())
+    fault_server = start_fault_server(d, ports)
+    try:
+        wait_listening(ports.values())
+    except SystemExit:
+        if fault_server.poll() is not None:
+            with open(os.path.join(d, "faultserver.log")) as f:
+                sys.stderr.write(f.read())
+        raise
     with open(os.path.join(d, "ports.json"), "w") as f:
         json.dump({"address": LISTEN, "ports": ports, "hosts": ALL_HOSTS, "identity": IDENTITY,
                    "ca": os.path.join(d, "ca.pem")}, f, indent=1)
-    print("refserver: listening on 127.0.0.1, profiles %s" % ports)
+    print("refserver: listening on %s, profiles %s" % (LISTEN, ports))
 
 
-def stop(d):
-    pid_file = os.path.join(os.path.abspath(d), "nginx.pid")
+def running(pid):
+    """False once `pid` has ended, also while it waits for whoever adopted it to reap it."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def command_line(pid):
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def end_process(pid_file, command=None):
+    """Ends the process named in `pid_file` and waits for it; False when there was none.
+
+    With `command`, only a process whose command line holds it: a pid file
+    left from a run long gone may name some other process by now."""
     try:
         with open(pid_file) as f:
             pid = int(f.read().strip())
     except (OSError, ValueError):
-        return
+        return False
+    if command is not None and command not in command_line(pid):
+        pid = None
     try:
-        os.kill(pid, signal.SIGTERM)
+        if pid:
+            os.kill(pid, signal.SIGTERM)
     except ProcessLookupError:
-        return
+        pid = None
     deadline = time.time() + 10
-    while time.time() < deadline:
-        try:
-            os.kill(pid, 0)
-        except ProcessLookupError:
+    while pid and time.time() < deadline:
+        if not running(pid):
             break
         time.sleep(0.05)
     else:
-        os.kill(pid, signal.SIGKILL)
-    # Workers leave with the master; make sure none lingers on our config.
-    subprocess.run(["pkill", "-KILL", "-f", "nginx: .*" + os.path.abspath(d)], stderr=subprocess.DEVNULL)
+        if pid:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
     try:
         os.unlink(pid_file)
     except OSError:
         pass
+    return pid is not None
+
+
+def stop(d):
+    d = os.path.abspath(d)
+    end_process(os.path.join(d, "faultserver.pid"), "%s %s " % (FAULT_SERVER, d))
+    if not end_process(os.path.join(d, "nginx.pid")):
+        return
+    # Workers leave with the master; make sure none lingers on our config.
+    subprocess.run(["pkill", "-KILL", "-f", "nginx: .*" + d], stderr=subprocess.DEVNULL)
 
 
 def main():
@@ -300,16 +441,22 @@ def main():
         raise SystemExit(__doc__)
     command, d, rest = args[0], args[1], args[2:]
     normal_port = None
+    also = {}
     while rest:
         if rest[0] == "--listen" and len(rest) > 1:
             LISTEN = rest[1]
         elif rest[0] == "--normal-port" and len(rest) > 1:
             normal_port = int(rest[1])
+        elif rest[0] == "--also" and len(rest) > 2:
+            address, _, port = rest[2].rpartition(":")
+            also.setdefault(rest[1], []).append((address, int(port)))
+            rest = rest[3:]
+            continue
         else:
             raise SystemExit(__doc__)
         rest = rest[2:]
     if command == "start":
-        start(d, normal_port)
+        start(d, normal_port, also)
     else:
         stop(d)
 
