@@ -58,6 +58,8 @@ namespace texts {
 inline constexpr TextPair testStopped{u"تم إيقاف الاختبار", u"Test stopped"};
 inline constexpr TextPair measuringDownload{u"قياس سرعة التحميل", u"Measuring download speed"};
 inline constexpr TextPair measuringUpload{u"قياس سرعة الرفع", u"Measuring upload speed"};
+// Told to a screen reader as the ping series begins; the status line stays empty.
+inline constexpr TextPair measuringPing{u"قياس البنغ", u"Measuring ping"};
 inline constexpr TextPair unableToMeasure{u"تعذر القياس. تحقق من الاتصال", u"Unable to measure. Check the connection"};
 inline constexpr TextPair measured{u"تم القياس", u"Measured"};
 inline constexpr TextPair measuredWithoutUpload{u"تم القياس، الرفع غير متاح في هذه المعاينة",

@@ -5,6 +5,9 @@
 #include "state/status_line.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // What a screen reader is told when a run reaches a step that a listener
 // cannot see: a phase that starts, or the way the run ended. It is the
@@ -21,12 +24,25 @@ public:
     {
     }
 
+    // Steps that change no status line: the ping series begins (its line is
+    // empty), and a stop was asked for.
+    static Announcement measuringPing();
+    static Announcement stopAsked();
+
+    // The same announcement with lines read out after it, in the language of
+    // the moment: the quality card's first lines after a result.
+    Announcement followedBy(std::function<QStringList(AppLanguage)> lines) const;
+
     const StatusLine &line() const { return line_; }
 
     // The announcement in `language`.
     QString in(AppLanguage language) const;
 
 private:
+    enum class Step { line, measuringPing, stopAsked };
+
+    Step step_ = Step::line;
     StatusLine line_;
     SpeedReading figures_;
+    std::function<QStringList(AppLanguage)> after_;
 };

@@ -191,6 +191,9 @@ private:
     QCoro::Task<> endFailedAndRefresh(StatusLine status);
     // Part of a state change: tells the screen reader about this step.
     void announce(const Announcement &announcement);
+    // A run's result followed by the quality card's first two lines, while
+    // the card is shown. Call once the fields of the end are set.
+    Announcement withFirstHintLines(const Announcement &result) const;
     // Awaits `lanes` with a loaded latency series beside them while quality
     // hints are on; stores the series' result in `loadedLatency_` and passes
     // on the lanes' rate or failure.

@@ -7,6 +7,7 @@
 #include "model/number_text.h"
 #include "profiles/history.h"
 #include "profiles/mode_catalogue.h"
+#include "profiles/quality_hints.h"
 #include "profiles/scoring.h"
 
 #include <QPointer>
@@ -40,6 +41,23 @@ void HomeState::announce(const Announcement &announcement)
 {
     announcement_ = announcement;
     ++announcements_;
+}
+
+Announcement HomeState::withFirstHintLines(const Announcement &result) const
+{
+    if (!qualityHints_)
+        return result;
+    // The card as it stands once the run has ended, read in the language of
+    // the moment the announcement is told.
+    const TestMode mode = mode_;
+    const SpeedReading reading = reading_;
+    const LoadedLatency loaded = loadedLatency_;
+    const QList<ProfileResult> results = profileResults_;
+    return result.followedBy([=](AppLanguage language) {
+        const QStringList lines = mode == TestMode::speed ? speedHintLines(language, reading, loaded)
+                                                          : profileHintLines(language, results);
+        return lines.mid(0, 2);
+    });
 }
 
 void HomeState::endStopped()
@@ -132,7 +150,10 @@ QCoro::Task<> HomeState::runTest()
 {
     triggerTapBurst();
     if (isRunningPhase(phase_)) {
-        change([&] { cancelRequested_ = true; });
+        change([&] {
+            cancelRequested_ = true;
+            announce(Announcement::stopAsked());
+        });
         // Every request of the run ends now; the run then ends as stopped
         // wherever it was waiting.
         runCancel_->cancel();
@@ -140,7 +161,10 @@ QCoro::Task<> HomeState::runTest()
     }
     if (starting_) {
         // The run this tap would stop has not begun yet: it will not.
-        change([&] { startStopped_ = true; });
+        change([&] {
+            startStopped_ = true;
+            announce(Announcement::stopAsked());
+        });
         runCancel_->cancel();
         co_return;
     }
@@ -175,6 +199,7 @@ QCoro::Task<> HomeState::runTest()
         loadedLatency_ = {};
         cancelRequested_ = false;
         networkWaiting_ = false;
+        announce(Announcement::measuringPing());
     });
 
     double pingMs = 0.0;
@@ -247,7 +272,7 @@ QCoro::Task<> HomeState::runTest()
         progress_ = 1.0;
         liveMbps_ = std::max(downloadMbps, uploadMbps.value_or(0.0));
         history_ = withNewestEntry(historyEntry(final, {}), history_);
-        announce(Announcement(statusLine_, final));
+        announce(withFirstHintLines(Announcement(statusLine_, final)));
     });
 }
 
@@ -264,6 +289,7 @@ QCoro::Task<> HomeState::runProfileTest()
         progress_ = 0.0;
         liveMbps_ = 0.0;
         cancelRequested_ = false;
+        announce(Announcement(statusLine_));
     });
 
     QList<ProfileResult> results;
@@ -292,7 +318,7 @@ QCoro::Task<> HomeState::runProfileTest()
             progress_ = 1.0;
             liveMbps_ = 0.0;
             history_ = withNewestEntry(historyEntry(emptyReading, results), history_);
-            announce(Announcement(statusLine_));
+            announce(withFirstHintLines(Announcement(statusLine_)));
         });
     } catch (...) {
         if (self && cancelRequested_) {

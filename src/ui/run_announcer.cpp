@@ -10,6 +10,9 @@ RunAnnouncer::RunAnnouncer(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
     // Nothing to tell before the first step of a run.
     setVisible(false);
+    spacing_.setSingleShot(true);
+    spacing_.setInterval(spacingMs);
+    connect(&spacing_, &QTimer::timeout, this, &RunAnnouncer::showNext);
 }
 
 void RunAnnouncer::announce(std::uint64_t count, const QString &text)
@@ -18,9 +21,21 @@ void RunAnnouncer::announce(std::uint64_t count, const QString &text)
         return;
     }
     count_ = count;
+    waiting_.append(text);
+    if (!spacing_.isActive()) {
+        showNext();
+    }
+}
+
+void RunAnnouncer::showNext()
+{
+    if (waiting_.isEmpty()) {
+        return;
+    }
     // Hidden, renamed and shown again: the appearance is what the screen
     // reader speaks, also when the text is the same as the last one.
     setVisible(false);
-    setAccessibleName(text);
+    setAccessibleName(waiting_.takeFirst());
     setVisible(true);
+    spacing_.start();
 }

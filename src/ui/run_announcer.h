@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,10 +13,19 @@
 // on its own is a notification that appears. So each announcement is this
 // notification, named with the text, hidden and shown again; it draws
 // nothing and takes no input.
+//
+// A screen reader reads the name when it gets to the event, which can be
+// after the next step has renamed the notification: two steps a few
+// milliseconds apart (a stop and its end, a ping series on a fast line)
+// would both be heard as the second. So each announcement keeps the stage
+// for a moment, and the next waits its turn.
 class RunAnnouncer : public QWidget {
     Q_OBJECT
 public:
     explicit RunAnnouncer(QWidget *parent = nullptr);
+
+    // The least time an announcement is shown before the next one.
+    static constexpr int spacingMs = 250;
 
     // Announces `text` when `count` differs from the last one announced; the
     // state's count of announcements, so a rebuild that repeats it says
@@ -24,5 +35,9 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
+    void showNext();
+
     std::uint64_t count_ = 0;
+    QStringList waiting_;
+    QTimer spacing_;
 };

@@ -463,12 +463,12 @@ AR = {"start": "ابدأ", "settings": "الإعدادات", "english": "الإ�
       "measured": "تم القياس", "gaming": "الألعاب", "speed": "السرعة",
       "best": "أفضل خيار: ", "failed": "تعذر القياس. تحقق من الاتصال",
       "offline": "غير متصل, ", "downloading": "قياس سرعة التحميل", "uploading": "قياس سرعة الرفع",
-      "stopped": "تم إيقاف الاختبار",
+      "stopped": "تم إيقاف الاختبار", "pinging": "قياس البنغ", "stopping_caption": "جارٍ الإيقاف…",
       "download": "التحميل", "upload": "الرفع", "ping": "البنغ", "separator": "، ",
       "score": "التقييم ", "ratings": "الألعاب: "}
 EN = {"start": "Start", "settings": "Settings", "close": "Close", "measured": "Measured",
       "gaming": "Gaming", "speed": "Speed", "best": "Best route: ",
-      "downloading": "Measuring download speed", "stopped": "Test stopped",
+      "downloading": "Measuring download speed", "stopped": "Test stopped", "pinging": "Measuring ping",
       "stopping": "Stopping after this step…", "stopping_caption": "Stopping…",
       "failed": "Unable to measure. Check the connection", "uploading": "Measuring upload speed",
       "download": "Download", "upload": "Upload", "ping": "Ping", "separator": ", ",
@@ -567,20 +567,24 @@ def scenario_speed_run(s, labels, shot_name, by_action=False):
         s.check(any(c.isdigit() for c in figure) and "--" not in figure, "pill without a figure: %r" % pill)
     lines = s.history_lines()
     s.check(len(lines) == before + 1, "history has %d lines after a run, had %d: %r" % (len(lines), before, lines))
-    # A listener hears both phases start, then the outcome with the figures the pills show.
-    heard = s.listener.wait_heard(heard_before, 3)
-    s.check(len(heard) == 3 and heard[:2] == [labels["downloading"], labels["uploading"]], "heard %r" % heard)
-    download = next(p for p in pills if p.startswith(labels["download"] + " "))
-    upload = next(p for p in pills if p.startswith(labels["upload"] + " "))
-    outcome = labels["separator"].join([labels["measured"], download, upload, labels["ping"] + " "])
-    s.check(heard[2].startswith(outcome) and re.fullmatch(r"\d+ ms", heard[2][len(outcome):]),
-            "heard %r at the end of the run, expected %r and the ping" % (heard[2], outcome))
-    log("heard", heard)
     # Quality hints are on by default: the card reads its three lines out.
     card = s.screen.wait_text(lambda t: t.startswith(labels["score"]), "the quality hint card", 10)
     card_lines = card.split("\n")
     s.check(len(card_lines) == 3 and card_lines[1].startswith(labels["ratings"]) and card_lines[2],
             "the quality hint card reads %r" % card)
+    # A listener hears the three phases start, then the outcome with the
+    # figures the pills show and the card's first two lines.
+    heard = s.listener.wait_heard(heard_before, 4)
+    s.check(len(heard) == 4 and heard[:3] == [labels["pinging"], labels["downloading"], labels["uploading"]],
+            "heard %r" % heard)
+    download = next(p for p in pills if p.startswith(labels["download"] + " "))
+    upload = next(p for p in pills if p.startswith(labels["upload"] + " "))
+    outcome = labels["separator"].join([labels["measured"], download, upload, labels["ping"] + " "])
+    after = ". " + card_lines[0] + ". " + card_lines[1]
+    s.check(heard[3].startswith(outcome) and heard[3].endswith(after)
+            and re.fullmatch(r"\d+ ms", heard[3][len(outcome):len(heard[3]) - len(after)]),
+            "heard %r at the end of the run, expected %r, the ping and %r" % (heard[3], outcome, after))
+    log("heard", heard)
     return s.machine.shot(shot_name)
 
 
@@ -607,8 +611,8 @@ def scenario_gaming(s, labels):
     s.screen.click(s.start_button(test_label))
     best = s.screen.wait_text(lambda t: t.startswith(labels["best"]), "the best route", 60)
     s.check(best.endswith(" ms)"), "best route line %r" % best)
-    heard = s.listener.wait_heard(heard_before, 1)
-    s.check(heard == [best], "heard %r after the gaming run" % heard)
+    heard = s.listener.wait_heard(heard_before, 2)
+    s.check(len(heard) == 2 and heard[1].startswith(best + ". "), "heard %r after the gaming run" % heard)
     # Each game service's card shows its mean latency, and the best route is one of them.
     cards = [t for t in s.screen.texts() if t.startswith(("PUBG, ", "CS2, ", "Valorant, "))]
     s.check(len(cards) == 3 and all(c.endswith(" ms") for c in cards), "target cards read %r" % cards)
@@ -639,8 +643,9 @@ def scenario_stop_during_download(s):
         run("tc", "qdisc", "del", "dev", "lo", "root")
     s.screen.wait_named(EN["start"], 5)
     s.check(len(s.history_lines()) == before, "a stopped run was added to the history")
-    heard = s.listener.wait_heard(heard_before, 2)
-    s.check(heard == [EN["downloading"], EN["stopped"]], "heard %r around the stop" % heard)
+    heard = s.listener.wait_heard(heard_before, 4)
+    s.check(heard == [EN["pinging"], EN["downloading"], EN["stopping_caption"], EN["stopped"]],
+            "heard %r around the stop" % heard)
     # The reading keeps ping and jitter from before the stop, but no download rate.
     s.screen.wait_named("Download --", 5)
     s.machine.shot("stopped")
@@ -750,8 +755,8 @@ def scenario_unreachable(s):
     heard_before = len(s.listener.heard())
     s.screen.click(s.start_button(EN["start"]))
     s.wait_status(EN["failed"], 60)
-    heard = s.listener.wait_heard(heard_before, 1)
-    s.check(heard == [EN["failed"]], "heard %r after the failed run" % heard)
+    heard = s.listener.wait_heard(heard_before, 2)
+    s.check(heard == [EN["pinging"], EN["failed"]], "heard %r after the failed run" % heard)
     s.machine.shot("unreachable-failed")
     network = s.screen.wait_text(lambda t: t.startswith("Offline"), "the offline identity", 5)
     s.check(network.startswith("Offline, IP unavailable"), "server bar reads %r" % network)

@@ -4,6 +4,7 @@
 #include "support/support.h"
 #include "support/test_registry.h"
 #include "ui/speed_test_app.h"
+#include "ui/run_announcer.h"
 #include "ui/speed_test_home.h"
 
 #include <QAccessible>
@@ -108,47 +109,56 @@ private Q_SLOTS:
     }
     void cleanup() { listenToAccessibility(nullptr); }
 
-    // A listener hears each phase start and the end of the run once, in
-    // order and in the screen's language; the progress reports in between
-    // tell it nothing.
+    // A listener hears each phase start, a stop asked and the end of the run
+    // once, in order and in the screen's language; after a result, the
+    // quality card's first two lines as the card shows them. The progress
+    // reports in between tell it nothing.
     void runIsHeard_data()
     {
         QTest::addColumn<TestMode>("mode");
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<Script>("script");
         QTest::addColumn<QStringList>("expected");
-        const QStringList arabicPhases{"قياس سرعة التحميل", "قياس سرعة الرفع"};
-        const QStringList englishPhases{"Measuring download speed", "Measuring upload speed"};
+        QTest::addColumn<bool>("card");
+        const QStringList arabicPhases{"قياس البنغ", "قياس سرعة التحميل", "قياس سرعة الرفع"};
+        const QStringList englishPhases{"Measuring ping", "Measuring download speed", "Measuring upload speed"};
+        const QString arabicGaming = StatusLine::modeIdle(TestMode::gaming).in(AppLanguage::ar);
+        const QString englishGaming = StatusLine::modeIdle(TestMode::gaming).in(AppLanguage::en);
 
         QTest::newRow("measured, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::measured
-            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ 15 ms"};
+            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ 15 ms"} << true;
         QTest::newRow("measured, English")
             << TestMode::speed << AppLanguage::en << Script::measured
-            << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 268 Mbps, Ping 15 ms"};
+            << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 268 Mbps, Ping 15 ms"} << true;
         QTest::newRow("upload fails, English")
             << TestMode::speed << AppLanguage::en << Script::uploadFails
             << englishPhases +
-                   QStringList{"Measured. Upload is unavailable in this preview, Download 4000 Mbps, Ping 15 ms"};
+                   QStringList{"Measured. Upload is unavailable in this preview, Download 4000 Mbps, Ping 15 ms"}
+            << true;
         QTest::newRow("upload fails, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::uploadFails
             << arabicPhases +
-                   QStringList{"تم القياس، الرفع غير متاح في هذه المعاينة، التحميل 4000 Mbps، البنغ 15 ms"};
+                   QStringList{"تم القياس، الرفع غير متاح في هذه المعاينة، التحميل 4000 Mbps، البنغ 15 ms"}
+            << true;
         QTest::newRow("download fails, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::downloadFails
-            << QStringList{"قياس سرعة التحميل", "تعذر القياس. تحقق من الاتصال"};
-        QTest::newRow("ping fails, English") << TestMode::speed << AppLanguage::en << Script::pingFails
-                                             << QStringList{"Unable to measure. Check the connection"};
-        QTest::newRow("stopped, English") << TestMode::speed << AppLanguage::en << Script::stopDuringDownload
-                                          << QStringList{"Measuring download speed", "Test stopped"};
-        QTest::newRow("stopped, Arabic") << TestMode::speed << AppLanguage::ar << Script::stopDuringDownload
-                                         << QStringList{"قياس سرعة التحميل", "تم إيقاف الاختبار"};
+            << QStringList{"قياس البنغ", "قياس سرعة التحميل", "تعذر القياس. تحقق من الاتصال"} << false;
+        QTest::newRow("ping fails, English")
+            << TestMode::speed << AppLanguage::en << Script::pingFails
+            << QStringList{"Measuring ping", "Unable to measure. Check the connection"} << false;
+        QTest::newRow("stopped, English")
+            << TestMode::speed << AppLanguage::en << Script::stopDuringDownload
+            << QStringList{"Measuring ping", "Measuring download speed", "Stopping…", "Test stopped"} << false;
+        QTest::newRow("stopped, Arabic")
+            << TestMode::speed << AppLanguage::ar << Script::stopDuringDownload
+            << QStringList{"قياس البنغ", "قياس سرعة التحميل", "جارٍ الإيقاف…", "تم إيقاف الاختبار"} << false;
         QTest::newRow("best route, English") << TestMode::gaming << AppLanguage::en << Script::profile
-                                             << QStringList{"Best route: CS2 (12 ms)"};
+                                             << QStringList{englishGaming, "Best route: CS2 (12 ms)"} << true;
         QTest::newRow("best route, Arabic") << TestMode::gaming << AppLanguage::ar << Script::profile
-                                            << QStringList{"أفضل خيار: CS2 (12 ms)"};
+                                            << QStringList{arabicGaming, "أفضل خيار: CS2 (12 ms)"} << true;
         QTest::newRow("profile fails, Arabic") << TestMode::gaming << AppLanguage::ar << Script::probeFails
-                                               << QStringList{"تعذر فحص الألعاب حالياً"};
+                                               << QStringList{arabicGaming, "تعذر فحص الألعاب حالياً"} << false;
     }
 
     void runIsHeard()
@@ -157,12 +167,18 @@ private Q_SLOTS:
         QFETCH(AppLanguage, language);
         QFETCH(Script, script);
         QFETCH(QStringList, expected);
+        QFETCH(bool, card);
         Screen screen;
         screen.client.responder = [script](const FakeClient::Request &request) { return reply(script, request); };
         std::optional<QCoro::Task<>> stopTap;
+        bool tapped = false;
         screen.client.afterEvent = [&] {
-            if (script == Script::stopDuringDownload && !stopTap && screen.state().phase() == TestPhase::download)
-                stopTap = screen.state().runTest();
+            if (script == Script::stopDuringDownload && !tapped && screen.state().phase() == TestPhase::download) {
+                tapped = true;
+                // A tap of its own: a person's tap never lands in the turn
+                // that began the download.
+                QTimer::singleShot(0, [&] { stopTap = screen.state().runTest(); });
+            }
         };
         screen.state().setLanguage(language);
         screen.state().selectMode(mode);
@@ -180,12 +196,17 @@ private Q_SLOTS:
         });
         auto run = screen.state().runTest();
         QTRY_VERIFY(ended);
-        QCOMPARE(heard, expected);
+        const QStringList lines = screen.state().qualityHintLines();
+        QCOMPARE(lines.size() >= 2, card);
+        if (card)
+            expected.last() += ". " + lines[0] + ". " + lines[1];
+        // Each one keeps the stage for a moment before the next.
+        QTRY_COMPARE(heard, expected);
 
         // Nothing more is told until the next run: a language switch turns
         // the status line but repeats no announcement.
         screen.state().setLanguage(language == AppLanguage::ar ? AppLanguage::en : AppLanguage::ar);
-        QTest::qWait(0);
+        QTest::qWait(RunAnnouncer::spacingMs * 2);
         QCOMPARE(heard, expected);
     }
 };
