@@ -91,6 +91,8 @@ inline constexpr TextPair downloadPhase{u"تحميل", u"Down"};
 inline constexpr TextPair uploadPhase{u"رفع", u"Up"};
 // Its caption while a stop waits for the step under way.
 inline constexpr TextPair stoppingCaption{u"جارٍ الإيقاف…", u"Stopping…"};
+// The start button's name for a screen reader while a run runs: what a press does.
+inline constexpr TextPair stopTest{u"إيقاف الاختبار", u"Stop test"};
 
 // The metric strip: the two rate pills and the ping line under them.
 inline constexpr TextPair downloadLabel{u"التحميل", u"Download"};

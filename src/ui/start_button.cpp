@@ -7,6 +7,7 @@
 #include "paint/device_pixels.h"
 #include "paint/soft_shadow.h"
 #include "paint/text_line.h"
+#include "ui/accessible_roles.h"
 #include "ui/focus_ring.h"
 
 #include <QKeyEvent>
@@ -48,6 +49,7 @@ TextLine stoppingLine(const QString &text, AppLanguage language)
 StartButton::StartButton(QWidget *parent)
     : QAbstractButton(parent), fade_(new QVariantAnimation(this)), controller_(new QVariantAnimation(this))
 {
+    installAccessibleRoles();
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -197,6 +199,14 @@ QString StartButton::captionText() const
     return unit_ == GaugeUnit::ms ? QStringLiteral("ms") : QStringLiteral("Mbps");
 }
 
+QString StartButton::accessibleValue() const
+{
+    if (!showsCaption()) {
+        return QString();
+    }
+    return text_ + QLatin1Char(' ') + captionText();
+}
+
 QString StartButton::stoppingText() const
 {
     return stopPending_ ? texts::stoppingCaption.in(language_) : QString();
@@ -243,10 +253,9 @@ void StartButton::rebuild()
         fade_->stop();
         fade_->start();
     }
-    QString name = figure ? text_ + QLatin1Char(' ') + captionText() : text_;
-    if (stopPending_) {
-        name += QStringLiteral(", ") + stoppingText();
-    }
+    // Named by what a press does: the live figure is its value (see
+    // accessibleValue()), so a screen reader is not told of every publish.
+    const QString name = isRunning() ? texts::stopTest.in(language_) : text_;
     // Qt tells assistive technology of every name set, changed or not.
     if (name != accessibleName()) {
         setAccessibleName(name);

@@ -24,8 +24,9 @@ enum class GaugeUnit { mbps, ms };
 // figure. The ring's burst and ripple rings reach past the gauge square, so
 // the widget is larger than the square by margin() on every side and keeps
 // the square centred at squareRect(); only a tap inside the square counts.
-// A button to assistive technology too: its name is the text on it, and the
-// press action taps it.
+// A button to assistive technology too: its name is what a press does (its
+// idle text, or "Stop test" while a run runs), its value the live figure, and
+// the press action taps it.
 class StartButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -65,6 +66,9 @@ public:
     bool showsCaption() const;
     // The unit under the figure: "Mbps" or "ms".
     QString captionText() const;
+    // The live figure with its unit while one shows ("38.0 Mbps"); empty
+    // otherwise.
+    QString accessibleValue() const;
     // The line under the centre while a stop is pending; empty otherwise.
     QString stoppingText() const;
     bool hasTextShadow() const { return isRunning(); }

@@ -634,7 +634,7 @@ def scenario_stop_during_download(s):
         s.screen.click(button)
         s.wait_status(EN["downloading"], 30)
         s.machine.shot("downloading")
-        # The same widget, now named by its live figure.
+        # The same widget, now named by its stop action.
         s.screen.click(button)
         s.wait_status(EN["stopped"], 5)
         texts = s.screen.texts()

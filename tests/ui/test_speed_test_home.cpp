@@ -197,8 +197,8 @@ private Q_SLOTS:
         // Read after the screen has rebuilt from each change.
         QStringList shown;
         QObject::connect(&screen.state(), &HomeState::changed, button, [&] {
-            if (button->showsCaption() && (shown.isEmpty() || shown.last() != button->accessibleName()))
-                shown.append(button->accessibleName());
+            if (button->showsCaption() && (shown.isEmpty() || shown.last() != button->accessibleValue()))
+                shown.append(button->accessibleValue());
         });
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QTRY_COMPARE(screen.state().phase(), TestPhase::complete);

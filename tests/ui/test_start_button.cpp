@@ -1,6 +1,7 @@
 #include "ui/start_button.h"
 
 #include "../paint/paint_test_util.h"
+#include "support/accessibility.h"
 #include "support/support.h"
 #include "support/test_registry.h"
 #include "view_probe.h"
@@ -8,6 +9,7 @@
 #include <QAccessible>
 #include <QPaintEvent>
 #include <QApplication>
+#include <QAccessibleValueInterface>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -147,7 +149,10 @@ private Q_SLOTS:
         QVERIFY2(std::abs(button.centreFontSize() - fontSize) < 1e-9, qPrintable(QString::number(button.centreFontSize())));
         QCOMPARE(button.showsCaption(), caption);
         QCOMPARE(button.hasTextShadow(), shadow);
-        QCOMPARE(button.accessibleName(), caption ? text + " Mbps" : text);
+        // Named by what a press does, the figure its value.
+        const QString stop = language == AppLanguage::ar ? QString("إيقاف الاختبار") : QString("Stop test");
+        QCOMPARE(button.accessibleName(), isRunningPhase(phase) ? stop : text);
+        QCOMPARE(button.accessibleValue(), caption ? text + " Mbps" : QString());
     }
 
     void drawsShadowAndCaptionOnlyWhenDue_data()
@@ -389,8 +394,9 @@ private Q_SLOTS:
         QCOMPARE(second, 1);
     }
 
-    // To assistive technology the button is a push button named by the text
-    // on it, and its press action taps it.
+    // To assistive technology the button is a push button named by what a
+    // press does, with the live figure as its value, and its press action
+    // taps it.
     void isAButtonToAssistiveTechnology_data()
     {
         QTest::addColumn<TestPhase>("phase");
@@ -398,16 +404,18 @@ private Q_SLOTS:
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<bool>("stopPending");
         QTest::addColumn<QString>("name");
-        QTest::newRow("idle, ar") << TestPhase::idle << 0.0 << AppLanguage::ar << false << QString("ابدأ");
-        QTest::newRow("idle, en") << TestPhase::idle << 0.0 << AppLanguage::en << false << QString("Start");
+        QTest::addColumn<QString>("shownValue");
+        QTest::newRow("idle, ar") << TestPhase::idle << 0.0 << AppLanguage::ar << false << QString("ابدأ") << QString();
+        QTest::newRow("idle, en") << TestPhase::idle << 0.0 << AppLanguage::en << false << QString("Start")
+                                  << QString();
         QTest::newRow("download word") << TestPhase::download << 0.0 << AppLanguage::en << false
-                                       << QString("Down");
+                                       << QString("Stop test") << QString();
         QTest::newRow("download figure") << TestPhase::download << 57.345 << AppLanguage::en << false
-                                         << QString("57.3 Mbps");
+                                         << QString("Stop test") << QString("57.3 Mbps");
         QTest::newRow("stopping, figure, en") << TestPhase::download << 57.345 << AppLanguage::en << true
-                                              << QString("57.3 Mbps, Stopping…");
+                                              << QString("Stop test") << QString("57.3 Mbps");
         QTest::newRow("stopping, word, ar") << TestPhase::upload << 0.0 << AppLanguage::ar << true
-                                            << QString("رفع, جارٍ الإيقاف…");
+                                            << QString("إيقاف الاختبار") << QString();
     }
     void isAButtonToAssistiveTechnology()
     {
@@ -416,6 +424,7 @@ private Q_SLOTS:
         QFETCH(AppLanguage, language);
         QFETCH(bool, stopPending);
         QFETCH(QString, name);
+        QFETCH(QString, shownValue);
         StartButton button;
         int taps = 0;
         button.setOnTap([&] { ++taps; });
@@ -427,11 +436,42 @@ private Q_SLOTS:
         QVERIFY(node);
         QCOMPARE(node->role(), QAccessible::Button);
         QCOMPARE(node->text(QAccessible::Name), name);
+        QCOMPARE(node->text(QAccessible::Value), shownValue);
+        QAccessibleValueInterface *valueInterface = node->valueInterface();
+        QVERIFY(valueInterface);
+        QCOMPARE(valueInterface->currentValue().toDouble(), shownValue.isEmpty() ? 0.0 : value);
         QAccessibleActionInterface *actions = node->actionInterface();
         QVERIFY(actions);
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         actions->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(taps, 1);
+    }
+
+    // A run's new figures reach a screen reader as the value it reads when it
+    // asks, not as events: through a whole download the button tells of one
+    // change of name (to its stop action) and of nothing else.
+    void liveFiguresSendNoEvents()
+    {
+        StartButton button;
+        apply(button, {TestMode::speed, TestPhase::idle, 0.0, AppLanguage::en, 200});
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QAccessible::queryAccessibleInterface(&button);
+        static QList<QAccessible::Event> events;
+        static QObject *watched = nullptr;
+        events.clear();
+        watched = &button;
+        listenToAccessibility([](QAccessibleEvent *event) {
+            if (event->object() == watched)
+                events.append(event->type());
+        });
+        apply(button, {TestMode::speed, TestPhase::download, 0.0, AppLanguage::en, 200});
+        for (double figure = 1.0; figure < 80.0; figure += 3.7)
+            apply(button, {TestMode::speed, TestPhase::download, figure, AppLanguage::en, 200});
+        listenToAccessibility(nullptr);
+        QCOMPARE(events.count(QAccessible::NameChanged), 1);
+        QCOMPARE(events.count(QAccessible::ValueChanged), 0);
+        QCOMPARE(events.count(QAccessible::DescriptionChanged), 0);
     }
 
     // While a stop waits, a line under the centre says so; it goes when the
