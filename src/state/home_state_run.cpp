@@ -291,6 +291,10 @@ QCoro::Task<> HomeState::runProfileTest()
         cancelRequested_ = false;
         announce(Announcement(statusLine_));
     });
+    // Entered without a tap of its own (runTest makes a fresh one), it must
+    // not inherit the cancel of a run stopped before.
+    if (runCancel_->cancelled())
+        runCancel_ = std::make_shared<RequestCancel>();
 
     QList<ProfileResult> results;
     bool failed = false;
