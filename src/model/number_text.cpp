@@ -1,5 +1,6 @@
 #include "model/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,4 +47,52 @@ QString fixedText(double value, int decimals)
 QString rateText(double mbps)
 {
     return fixedText(mbps, mbps < 100.0 ? 1 : 0);
+}
+
+namespace {
+
+constexpr QChar leftToRightIsolate(0x2066);
+constexpr QChar firstStrongIsolate(0x2068);
+constexpr QChar popDirectionalIsolate(0x2069);
+constexpr QChar ellipsis(0x2026);
+
+bool isIsolateControl(QChar c)
+{
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2069;
+}
+
+} // namespace
+
+QString isolatedFigure(const QString &figure)
+{
+    return leftToRightIsolate + figure + popDirectionalIsolate;
+}
+
+QString isolatedName(const QString &name)
+{
+    return firstStrongIsolate + name + popDirectionalIsolate;
+}
+
+QString ellipsisOutsideIsolates(const QString &elided)
+{
+    // Qt keeps the controls after the cut: the ellipsis is the last character
+    // that is not one of them.
+    qsizetype at = elided.size() - 1;
+    while (at >= 0 && isIsolateControl(elided[at])) {
+        --at;
+    }
+    if (at < 0 || elided[at] != ellipsis) {
+        return elided;
+    }
+    int open = 0;
+    for (qsizetype i = 0; i < at; ++i) {
+        if (elided[i] == popDirectionalIsolate) {
+            open = std::max(0, open - 1);
+        } else if (isIsolateControl(elided[i])) {
+            ++open;
+        }
+    }
+    // What followed the ellipsis closes those isolates and opens and closes
+    // the ones the cut emptied: nothing that draws.
+    return elided.left(at) + QString(open, popDirectionalIsolate) + ellipsis;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/enums.h"
+#include "model/number_text.h"
 
 #include <QString>
 #include <QStringView>
@@ -12,6 +13,10 @@
 // Every text the app shows or reads out, Arabic beside English, so that one
 // screen holds all of it for a translator or a reviewer. Names of services,
 // units and numbers read the same in both languages: they stay with their data.
+// Where an Arabic line takes in a figure or a name, the composer sets it in an
+// isolate (number_text.h), so that it stays whole and in its place when the
+// line is read right to left; an English line reads in the same direction as
+// its figures and takes them as they are.
 
 // One text in both languages, Arabic first. Written in the wrong order or
 // with a side left empty, a pair stops the build instead of showing the wrong
@@ -73,7 +78,8 @@ inline constexpr TextPair waitingForNetwork{u"بانتظار الشبكة…", u
 inline QString bestRoute(AppLanguage language, const QString &name, const QString &ms)
 {
     return language == AppLanguage::ar
-               ? QStringLiteral("أفضل خيار: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)")
+               ? QStringLiteral("أفضل خيار: ") + isolatedName(name) + QStringLiteral(" (") +
+                     isolatedFigure(ms + QStringLiteral(" ms")) + QStringLiteral(")")
                : QStringLiteral("Best route: ") + name + QStringLiteral(" (") + ms + QStringLiteral(" ms)");
 }
 
@@ -129,10 +135,17 @@ inline QString countryLine(AppLanguage language, const QString &country)
 }
 
 // The labels of the current mode and server, already in the current
-// language, and a tail that reads the same in both.
+// language, and a tail that reads the same in both. An Arabic mode label makes
+// the line right to left: there the server and the tail are isolated one by
+// one, or the Latin ones would run together and read left to right.
 inline QString footerInfo(const QString &mode, const QString &server)
 {
-    return mode + QStringLiteral(" • ") + server + QStringLiteral(" • DNS/Jitter • v0.1");
+    const QString bullet = QStringLiteral(" • ");
+    if (mode.isRightToLeft()) {
+        return mode + bullet + isolatedName(server) + bullet + isolatedName(QStringLiteral("DNS/Jitter")) + bullet +
+               isolatedFigure(QStringLiteral("v0.1"));
+    }
+    return mode + bullet + server + QStringLiteral(" • DNS/Jitter • v0.1");
 }
 
 // The settings sheet: its header (also the top bar's button), the choice
@@ -237,8 +250,10 @@ inline QString hintScoreUnderLoad(AppLanguage language, const QString &score, co
                                   const QString &up, const QString &grade)
 {
     return language == AppLanguage::ar
-               ? QStringLiteral("التقييم ") + score + QStringLiteral(" · تحت الضغط +") + down +
-                     QStringLiteral(" ms ↓ / +") + up + QStringLiteral(" ms ↑ · الدرجة ") + grade
+               ? QStringLiteral("التقييم ") + score + QStringLiteral(" · تحت الضغط ") +
+                     isolatedFigure(QStringLiteral("+") + down + QStringLiteral(" ms ↓")) + QStringLiteral(" / ") +
+                     isolatedFigure(QStringLiteral("+") + up + QStringLiteral(" ms ↑")) +
+                     QStringLiteral(" · الدرجة ") + isolatedFigure(grade)
                : QStringLiteral("Score ") + score + QStringLiteral(" · Under load +") + down +
                      QStringLiteral(" ms ↓ / +") + up + QStringLiteral(" ms ↑ · Grade ") + grade;
 }
@@ -278,8 +293,8 @@ inline constexpr std::array<TextPair, 5> qualityRatings{{
 inline QString bufferbloatAdvice(AppLanguage language, const QString &increaseMs)
 {
     return language == AppLanguage::ar
-               ? QStringLiteral("يرتفع زمن الاستجابة ") + increaseMs +
-                     QStringLiteral(" ms عند انشغال الخط. فعّل SQM أو الطابور الذكي في الراوتر.")
+               ? QStringLiteral("يرتفع زمن الاستجابة ") + isolatedFigure(increaseMs + QStringLiteral(" ms")) +
+                     QStringLiteral(" عند انشغال الخط. فعّل SQM أو الطابور الذكي في الراوتر.")
                : QStringLiteral("Latency rises by ") + increaseMs +
                      QStringLiteral(" ms when the line is busy. Turn on SQM or smart queue in your router.");
 }
@@ -293,12 +308,22 @@ inline constexpr TextPair slowDownloadAdvice{u"التحميل بطيء للفي�
 inline constexpr TextPair lowUploadAdvice{u"الرفع منخفض لمكالمات الفيديو.", u"Upload is low for video calls."};
 inline constexpr TextPair goodShapeAdvice{u"اتصالك بحالة جيدة للألعاب والبث والمكالمات.",
                                           u"Your connection is in good shape for gaming, streaming and calls."};
+// With no figure past its limit: without a latency under load the ratings
+// rest on the idle figures alone and the card says so; with one, a use still
+// rated below Good gets this instead of the good shape.
+inline constexpr TextPair idleFiguresOnlyAdvice{
+    u"التقييمات مبنية على القياس دون ضغط فقط، فزمن الاستجابة تحت الضغط لم يُقَس.",
+    u"The ratings rest on the idle figures only: latency under load was not measured."};
+inline constexpr TextPair belowGoodAdvice{
+    u"اتصالك يعمل، وفي الاستخدامات التي تقييمها دون جيد قد يساعد الكابل أو خادم أقرب.",
+    u"Your connection works; for the uses rated below Good, a cable or a closer server may help."};
 
 // A profile run's second line: its fastest target and a verdict on it.
 inline QString fastestRoute(AppLanguage language, const QString &name, const QString &ms, const QString &verdict)
 {
-    return language == AppLanguage::ar ? QStringLiteral("أسرع مسار: ") + name + QStringLiteral("، ") + ms +
-                                             QStringLiteral(" ms — ") + verdict
+    return language == AppLanguage::ar ? QStringLiteral("أسرع مسار: ") + isolatedName(name) + QStringLiteral("، ") +
+                                             isolatedFigure(ms + QStringLiteral(" ms")) + QStringLiteral(" — ") +
+                                             verdict
                                        : QStringLiteral("Fastest route: ") + name + QStringLiteral(", ") + ms +
                                              QStringLiteral(" ms — ") + verdict;
 }

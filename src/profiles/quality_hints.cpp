@@ -99,20 +99,63 @@ QualityRatings rateUses(double idlePingMs, double jitterMs, double downloadMbps,
     };
 }
 
-QualityAdvice adviceFor(double idlePingMs, double jitterMs, double downloadMbps, std::optional<double> uploadMbps,
-                        std::optional<double> increaseMs)
+QList<QualityAdvice> figuresPastLimits(const QualityFigures &figures)
 {
-    if (increaseMs && gradeForIncrease(*increaseMs) >= QualityGrade::c)
-        return QualityAdvice::bufferbloat;
-    if (idlePingMs >= 100)
-        return QualityAdvice::highIdleLatency;
-    if (jitterMs >= 30)
-        return QualityAdvice::unstableLatency;
-    if (downloadMbps < 10)
-        return QualityAdvice::slowDownload;
-    if (uploadMbps && *uploadMbps < 3)
-        return QualityAdvice::lowUpload;
-    return QualityAdvice::goodShape;
+    QList<QualityAdvice> past;
+    if (figures.increaseMs && gradeForIncrease(*figures.increaseMs) >= QualityGrade::c)
+        past.append(QualityAdvice::bufferbloat);
+    if (figures.idlePingMs >= 100)
+        past.append(QualityAdvice::highIdleLatency);
+    if (figures.jitterMs >= 30)
+        past.append(QualityAdvice::unstableLatency);
+    if (figures.downloadMbps < 10)
+        past.append(QualityAdvice::slowDownload);
+    if (figures.uploadMbps && *figures.uploadMbps < 3)
+        past.append(QualityAdvice::lowUpload);
+    return past;
+}
+
+QualityVerdict assessQuality(const QualityFigures &figures)
+{
+    QualityVerdict verdict{std::nullopt,
+                           rateUses(figures.idlePingMs, figures.jitterMs, figures.downloadMbps, figures.increaseMs),
+                           QualityAdvice::goodShape};
+    if (figures.increaseMs)
+        verdict.grade = gradeForIncrease(*figures.increaseMs);
+
+    const QList<QualityAdvice> past = figuresPastLimits(figures);
+    QualityRatings &ratings = verdict.ratings;
+    const auto holdBelowGood = [](QualityRating &rating) { rating = std::min(rating, QualityRating::average); };
+    for (QualityAdvice advice : past) {
+        switch (advice) {
+        case QualityAdvice::bufferbloat:
+        case QualityAdvice::highIdleLatency:
+        case QualityAdvice::unstableLatency:
+            // Games and calls live on a steady, low latency; a stream buffers.
+            holdBelowGood(ratings.gaming);
+            holdBelowGood(ratings.videoCalls);
+            break;
+        case QualityAdvice::slowDownload:
+            holdBelowGood(ratings.streaming);
+            break;
+        case QualityAdvice::lowUpload:
+            holdBelowGood(ratings.videoCalls);
+            break;
+        case QualityAdvice::idleFiguresOnly:
+        case QualityAdvice::belowGood:
+        case QualityAdvice::goodShape:
+            break;
+        }
+    }
+
+    const bool allGood = std::min({ratings.gaming, ratings.streaming, ratings.videoCalls}) >= QualityRating::good;
+    if (!past.isEmpty())
+        verdict.advice = past.first();
+    else if (!figures.increaseMs)
+        verdict.advice = QualityAdvice::idleFiguresOnly;
+    else
+        verdict.advice = allGood ? QualityAdvice::goodShape : QualityAdvice::belowGood;
+    return verdict;
 }
 
 RouteVerdict verdictForRoute(double bestMeanMs)
@@ -125,22 +168,22 @@ RouteVerdict verdictForRoute(double bestMeanMs)
 QStringList speedHintLines(AppLanguage language, const SpeedReading &reading, const LoadedLatency &loaded)
 {
     const double ping = reading.pingMs().value_or(0.0);
-    const double jitter = reading.jitterMs().value_or(0.0);
-    const double download = reading.downloadMbps().value_or(0.0);
-    const std::optional<double> increase = latencyIncrease(loaded, ping);
+    const QualityFigures figures{ping, reading.jitterMs().value_or(0.0), reading.downloadMbps().value_or(0.0),
+                                 reading.uploadMbps(), latencyIncrease(loaded, ping)};
+    const QualityVerdict verdict = assessQuality(figures);
     const QString score = QString::number(scoreSpeedReading(reading));
 
     QStringList lines;
-    lines.append(increase ? texts::hintScoreUnderLoad(language, score, increaseText(loaded.downloadMs, ping),
-                                                      increaseText(loaded.uploadMs, ping),
-                                                      gradeText(gradeForIncrease(*increase)))
-                          : texts::hintScoreNotMeasured(language, score));
-    const QualityRatings ratings = rateUses(ping, jitter, download, increase);
+    lines.append(verdict.grade ? texts::hintScoreUnderLoad(language, score, increaseText(loaded.downloadMs, ping),
+                                                           increaseText(loaded.uploadMs, ping),
+                                                           gradeText(*verdict.grade))
+                               : texts::hintScoreNotMeasured(language, score));
+    const QualityRatings &ratings = verdict.ratings;
     lines.append(texts::hintRatings(language, ratingText(language, ratings.gaming),
                                     ratingText(language, ratings.streaming), ratingText(language, ratings.videoCalls)));
-    switch (adviceFor(ping, jitter, download, reading.uploadMbps(), increase)) {
+    switch (verdict.advice) {
     case QualityAdvice::bufferbloat:
-        lines.append(texts::bufferbloatAdvice(language, fixedText(std::max(0.0, *increase), 0)));
+        lines.append(texts::bufferbloatAdvice(language, fixedText(std::max(0.0, *figures.increaseMs), 0)));
         break;
     case QualityAdvice::highIdleLatency:
         lines.append(texts::highIdleLatencyAdvice.in(language));
@@ -153,6 +196,12 @@ QStringList speedHintLines(AppLanguage language, const SpeedReading &reading, co
         break;
     case QualityAdvice::lowUpload:
         lines.append(texts::lowUploadAdvice.in(language));
+        break;
+    case QualityAdvice::idleFiguresOnly:
+        lines.append(texts::idleFiguresOnlyAdvice.in(language));
+        break;
+    case QualityAdvice::belowGood:
+        lines.append(texts::belowGoodAdvice.in(language));
         break;
     case QualityAdvice::goodShape:
         lines.append(texts::goodShapeAdvice.in(language));

@@ -1,5 +1,6 @@
 #include "ui/history_strip.h"
 
+#include "model/number_text.h"
 #include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
@@ -7,6 +8,7 @@
 #include "ui/view_inputs.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -31,6 +33,26 @@ QFont scoreFont()
 QFont rowFont()
 {
     return appFont(10, 800);
+}
+
+// The description with each value of the summary ("597.9 ↓", "CS2", "13 ms")
+// in an isolate of its own: inside an entry read right to left, the values
+// would otherwise run together with the separators between them into one
+// left-to-right run, and "13 ms" would come before "CS2". A value takes the
+// direction of its first letter, and a figure, having none before its unit,
+// reads left to right. The separators are the ones the history puts between
+// values.
+QString isolatedDescription(const TestHistoryEntry &entry)
+{
+    static const QRegularExpression separator(QStringLiteral(" [•/] "));
+    const QString &summary = entry.summary();
+    QString text = entry.title() + QStringLiteral(" • ");
+    qsizetype from = 0;
+    for (const QRegularExpressionMatch &match : separator.globalMatch(summary)) {
+        text += isolatedName(summary.mid(from, match.capturedStart() - from)) + match.captured();
+        from = match.capturedEnd();
+    }
+    return text + isolatedName(summary.mid(from));
 }
 
 } // namespace
@@ -83,7 +105,7 @@ QString HistoryStrip::drawnRowText(const TestHistoryEntry &entry)
     // A first-strong isolate: the entry takes the direction of its own title
     // and neither pulls the line's direction into its figures nor is
     // reordered by it.
-    return QChar(0x2068) + rowText(entry) + QChar(0x2069);
+    return isolatedName(isolatedDescription(entry));
 }
 
 double HistoryStrip::headerHeight() const
@@ -169,7 +191,12 @@ void HistoryStrip::paintEvent(QPaintEvent *)
     for (int i = 0; i < int(rows.size()); ++i) {
         drawTextLine(painter, scoreRect(i), QString::number(rows[i].score()), scoreFont(), colors::accentCyan,
                      Qt::LeftToRight, TextEdge::left);
-        drawTextLine(painter, rowTextRect(i), drawnRowText(rows[i]), rowFont(), colors::mutedText,
-                     languageDirection(language_), arabic ? TextEdge::right : TextEdge::left);
+        // Cut inside the entry's own isolate, so that the ellipsis ends the
+        // entry in its own direction, but outside a value's.
+        const QRectF box = rowTextRect(i);
+        const QString shown =
+            ellipsisOutsideIsolates(elideLine(isolatedDescription(rows[i]), rowFont(), box.width()));
+        drawTextLine(painter, box, isolatedName(shown), rowFont(), colors::mutedText, languageDirection(language_),
+                     arabic ? TextEdge::right : TextEdge::left);
     }
 }

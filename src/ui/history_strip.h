@@ -28,9 +28,10 @@ public:
     QList<TestHistoryEntry> shownRows() const;
     // The description of a row: its title, " • ", its summary.
     static QString rowText(const TestHistoryEntry &entry);
-    // The description as drawn: set apart from the direction of the line it
-    // stands in, so that an entry keeps the order of the language it was made
-    // in under either language.
+    // The description as drawn, before a cut for width: set apart from the
+    // direction of the line it stands in, so that an entry keeps the order of
+    // the language it was made in under either language, with each value of
+    // its summary set apart from the next.
     static QString drawnRowText(const TestHistoryEntry &entry);
 
     // Geometry of what is drawn, in the strip's coordinates, so that callers

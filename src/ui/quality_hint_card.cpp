@@ -1,5 +1,6 @@
 #include "ui/quality_hint_card.h"
 
+#include "model/number_text.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -21,6 +22,14 @@ QFont lineFont(qsizetype index)
 QColor lineColor(qsizetype index)
 {
     return index == 0 ? Qt::white : index == 1 ? colors::accentCyan : detailColor;
+}
+
+// A line cut to `width`: an Arabic line's figures sit in isolates, and a cut
+// inside one must still put the ellipsis at the line's end, not beside the
+// cut figure.
+QString shownLine(const QString &line, const QFont &font, double width)
+{
+    return ellipsisOutsideIsolates(elideLine(line, font, width));
 }
 
 } // namespace
@@ -57,7 +66,7 @@ QStringList QualityHintCard::displayedLines() const
 {
     QStringList shown;
     for (qsizetype i = 0; i < lines_.size(); ++i)
-        shown.append(elideLine(lines_[i], lineFont(i), lineWidth()));
+        shown.append(shownLine(lines_[i], lineFont(i), lineWidth()));
     return shown;
 }
 
@@ -94,8 +103,8 @@ void QualityHintCard::paintEvent(QPaintEvent *)
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         const QFont font = lineFont(i);
         const double height = lineHeight(font);
-        drawTextLine(painter, QRectF(margin, top, lineWidth(), height), lines_[i], font, lineColor(i), direction,
-                     edge);
+        drawTextLine(painter, QRectF(margin, top, lineWidth(), height), shownLine(lines_[i], font, lineWidth()), font,
+                     lineColor(i), direction, edge);
         top += height + lineGap;
     }
 }

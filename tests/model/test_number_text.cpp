@@ -56,6 +56,36 @@ private Q_SLOTS:
         QCOMPARE(rateText(value), expected);
     }
 
+    // Qt cuts a line where it must and keeps the bidi controls after the
+    // ellipsis; a cut inside an isolate must not leave the ellipsis in it.
+    void ellipsisOutsideIsolates_data()
+    {
+        QTest::addColumn<QString>("elided");
+        QTest::addColumn<QString>("expected");
+        const QString lri = QChar(0x2066);
+        const QString fsi = QChar(0x2068);
+        const QString pdi = QChar(0x2069);
+        QTest::newRow("not cut") << "Score 67 · Grade " + lri + "B" + pdi << "Score 67 · Grade " + lri + "B" + pdi;
+        QTest::newRow("cut before the isolates") << "تحت ال…" + lri + pdi + lri + pdi << "تحت ال…";
+        QTest::newRow("cut inside a figure")
+            << "تحت الضغط " + lri + "+16 …" + pdi + lri + pdi << "تحت الضغط " + lri + "+16 " + pdi + "…";
+        QTest::newRow("cut after a closed figure")
+            << "تحت " + lri + "+16 ms ↓" + pdi + " / …" + lri + pdi << "تحت " + lri + "+16 ms ↓" + pdi + " / …";
+        QTest::newRow("cut inside two")
+            << fsi + "Gaming • " + fsi + "CS…" + pdi + pdi << fsi + "Gaming • " + fsi + "CS" + pdi + pdi + "…";
+        QTest::newRow("an ellipsis of the text's own") << QString("بانتظار الشبكة…") << QString("بانتظار الشبكة…");
+        QTest::newRow("an ellipsis before more text")
+            << "Stopping… " + lri + "7" + pdi << "Stopping… " + lri + "7" + pdi;
+        QTest::newRow("nothing left") << "…" + lri + pdi << "…";
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void ellipsisOutsideIsolates()
+    {
+        QFETCH(QString, elided);
+        QFETCH(QString, expected);
+        QCOMPARE(::ellipsisOutsideIsolates(elided), expected);
+    }
+
     void nonFiniteNeverCrashes()
     {
         QCOMPARE(fixedText(std::numeric_limits<double>::quiet_NaN(), 1), QString("NaN"));

@@ -366,7 +366,7 @@ private Q_SLOTS:
             << TestMode::speed << std::optional(FakeClient::Kind::download) << TestPhase::failed
             << QString("تعذر القياس. تحقق من الاتصال") << QString("Unable to measure. Check the connection");
         QTest::newRow("best route") << TestMode::streaming << none << TestPhase::complete
-                                    << QString("أفضل خيار: %1 (7 ms)").arg(fastest)
+                                    << QString("أفضل خيار: \u2068%1\u2069 (\u20667 ms\u2069)").arg(fastest)
                                     << QString("Best route: %1 (7 ms)").arg(fastest);
         QTest::newRow("unable to test") << TestMode::network << std::optional(FakeClient::Kind::probe)
                                         << TestPhase::failed << QString("تعذر فحص الشبكة حالياً")

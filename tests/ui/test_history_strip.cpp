@@ -273,21 +273,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("summary");
         QTest::addColumn<Qt::Edge>("cutEdge");
-        QTest::newRow("arabic") << AppLanguage::ar << QString("الألعاب") << Qt::LeftEdge;
-        QTest::newRow("english") << AppLanguage::en << QString("Gaming") << Qt::RightEdge;
-        QTest::newRow("english entry, arabic screen") << AppLanguage::ar << QString("Gaming") << Qt::RightEdge;
-        QTest::newRow("arabic entry, english screen") << AppLanguage::en << QString("الألعاب") << Qt::LeftEdge;
+        const QString words = QString("Valorant Riot route ").repeated(12);
+        // A name too long for the row, before its figure: the cut falls
+        // inside the name's own isolate.
+        const QString longName = QString("Valorant Riot route").repeated(6) + " • 13 ms";
+        QTest::newRow("arabic") << AppLanguage::ar << QString("الألعاب") << words << Qt::LeftEdge;
+        QTest::newRow("english") << AppLanguage::en << QString("Gaming") << words << Qt::RightEdge;
+        QTest::newRow("english entry, arabic screen") << AppLanguage::ar << QString("Gaming") << words << Qt::RightEdge;
+        QTest::newRow("arabic entry, english screen") << AppLanguage::en << QString("الألعاب") << words << Qt::LeftEdge;
+        QTest::newRow("arabic, cut inside a name") << AppLanguage::ar << QString("الألعاب") << longName << Qt::LeftEdge;
+        QTest::newRow("english, cut inside a name")
+            << AppLanguage::en << QString("Gaming") << longName << Qt::RightEdge;
+        QTest::newRow("arabic entry, english screen, cut inside a name")
+            << AppLanguage::en << QString("الألعاب") << longName << Qt::LeftEdge;
     }
 
     void longSummaryIsCut()
     {
         QFETCH(AppLanguage, language);
         QFETCH(QString, title);
+        QFETCH(QString, summary);
         QFETCH(Qt::Edge, cutEdge);
         HistoryStrip strip;
         strip.setLanguage(language);
-        const QString summary = QString("Valorant Riot route ").repeated(12);
         strip.setEntries({TestHistoryEntry(100, title, summary), TestHistoryEntry(5, title, "1.0 ↓ / 1.0 ↑ Mbps")});
         const int shortHeight = strip.sizeHint().height();
         probe::place(strip, 260, shortHeight);

@@ -122,6 +122,11 @@ private Q_SLOTS:
         QTest::newRow("ar") << AppLanguage::ar << "التقييم 80" << true << false;
         QTest::newRow("en, cut") << AppLanguage::en << longEnglish << false << true;
         QTest::newRow("ar, cut") << AppLanguage::ar << longArabic << true << true;
+        // Cut inside a figure's isolate: the ellipsis still ends the line at
+        // its left, not at the figure's right beside the Arabic words.
+        const QString longFigure = QChar(0x2066) + QString("+1234567890").repeated(6) + " ms ↓" + QChar(0x2069);
+        QTest::newRow("ar, cut inside a figure") << AppLanguage::ar << "التقييم 80 · تحت الضغط " + longFigure << true
+                                                 << true;
     }
 
     void direction()

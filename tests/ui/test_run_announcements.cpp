@@ -155,8 +155,10 @@ private Q_SLOTS:
             << QStringList{"قياس البنغ", "قياس سرعة التحميل", "جارٍ الإيقاف…", "تم إيقاف الاختبار"} << false;
         QTest::newRow("best route, English") << TestMode::gaming << AppLanguage::en << Script::profile
                                              << QStringList{englishGaming, "Best route: CS2 (12 ms)"} << true;
-        QTest::newRow("best route, Arabic") << TestMode::gaming << AppLanguage::ar << Script::profile
-                                            << QStringList{arabicGaming, "أفضل خيار: CS2 (12 ms)"} << true;
+        // The name and the figure in isolates, so the line reads in order right to left.
+        QTest::newRow("best route, Arabic")
+            << TestMode::gaming << AppLanguage::ar << Script::profile
+            << QStringList{arabicGaming, "أفضل خيار: \u2068CS2\u2069 (\u206612 ms\u2069)"} << true;
         QTest::newRow("profile fails, Arabic") << TestMode::gaming << AppLanguage::ar << Script::probeFails
                                                << QStringList{arabicGaming, "تعذر فحص الألعاب حالياً"} << false;
     }

@@ -176,12 +176,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<Qt::LayoutDirection>("direction");
         QTest::newRow("gaming vyn ar") << TestMode::gaming << SpeedServer::vyn << AppLanguage::ar
-                                       << QString::fromUtf8("الألعاب • VYN Edge • DNS/Jitter • v0.1") << Qt::RightToLeft;
+                                       << QString::fromUtf8("الألعاب • \u2068VYN Edge\u2069 • \u2068DNS/Jitter\u2069 • "
+                                                            "\u2066v0.1\u2069")
+                                       << Qt::RightToLeft;
         QTest::newRow("gaming vyn en") << TestMode::gaming << SpeedServer::vyn << AppLanguage::en
                                        << "Gaming • VYN Edge • DNS/Jitter • v0.1" << Qt::LeftToRight;
         QTest::newRow("speed auto ar") << TestMode::speed << SpeedServer::automatic << AppLanguage::ar
                                        << modeLabelFor(TestMode::speed, AppLanguage::ar) +
-                                              QString::fromUtf8(" • تلقائي • DNS/Jitter • v0.1")
+                                              QString::fromUtf8(" • \u2068تلقائي\u2069 • \u2068DNS/Jitter\u2069 • "
+                                                                "\u2066v0.1\u2069")
                                        << Qt::RightToLeft;
         QTest::newRow("network google en") << TestMode::network << SpeedServer::google << AppLanguage::en
                                            << "Network • Google Edge • DNS/Jitter • v0.1" << Qt::LeftToRight;
