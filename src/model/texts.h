@@ -109,10 +109,13 @@ inline QString pingSummary(AppLanguage language, const QString &pingMs, const st
 {
     const bool arabic = language == AppLanguage::ar;
     const QString ms = QStringLiteral(" ms");
+    // In Arabic the figure and its unit go in an isolate, or "ms" lands on
+    // the number's left.
+    const auto figure = [&](const QString &value) { return arabic ? isolatedFigure(value + ms) : value + ms; };
     QString jitter;
     if (jitterMs)
-        jitter = (arabic ? QStringLiteral(" • تذبذب ") : QStringLiteral(" • Jitter ")) + *jitterMs + ms;
-    return (arabic ? QStringLiteral("البنغ ") : QStringLiteral("Ping ")) + pingMs + ms + jitter;
+        jitter = (arabic ? QStringLiteral(" • تذبذب ") : QStringLiteral(" • Jitter ")) + figure(*jitterMs);
+    return (arabic ? QStringLiteral("البنغ ") : QStringLiteral("Ping ")) + figure(pingMs) + jitter;
 }
 
 // The server bar and its footer lines: connection, address, country, proxy,

@@ -580,9 +580,12 @@ def scenario_speed_run(s, labels, shot_name, by_action=False):
     download = next(p for p in pills if p.startswith(labels["download"] + " "))
     upload = next(p for p in pills if p.startswith(labels["upload"] + " "))
     outcome = labels["separator"].join([labels["measured"], download, upload, labels["ping"] + " "])
-    after = ". " + card_lines[0] + ". " + card_lines[1]
-    s.check(heard[3].startswith(outcome) and heard[3].endswith(after)
-            and re.fullmatch(r"\d+ ms", heard[3][len(outcome):len(heard[3]) - len(after)]),
+    # Arabic lines set their figures in bidi isolates, which read as nothing.
+    plain = lambda text: re.sub("[\u2066-\u2069]", "", text)
+    result = plain(heard[3])
+    after = ". " + plain(card_lines[0]) + ". " + plain(card_lines[1])
+    s.check(result.startswith(outcome) and result.endswith(after)
+            and re.fullmatch(r"\d+ ms", result[len(outcome):len(result) - len(after)]),
             "heard %r at the end of the run, expected %r, the ping and %r" % (heard[3], outcome, after))
     log("heard", heard)
     return s.machine.shot(shot_name)

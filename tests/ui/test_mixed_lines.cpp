@@ -182,6 +182,11 @@ private Q_SLOTS:
             row("card, fastest route", profile[1],
                 {ar ? "أسرع مسار:" : "Fastest route:", "Steam", ar ? "،" : ",", "40 ms", "—", ar ? "جيد" : "good"});
 
+            // The ping line under the pills, and the same words in a result's
+            // announcement.
+            row("ping line", texts::pingSummary(language, "23", QString("4")),
+                {ar ? "البنغ" : "Ping", "23 ms", "•", ar ? "تذبذب" : "Jitter", "4 ms"});
+
             // The status line names the best route; its label lays it out in
             // the direction of its first letter.
             PlainTextLabel status;

@@ -127,7 +127,7 @@ private Q_SLOTS:
 
         QTest::newRow("measured, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::measured
-            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ 15 ms"} << true;
+            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ \u206615 ms\u2069"} << true;
         QTest::newRow("measured, English")
             << TestMode::speed << AppLanguage::en << Script::measured
             << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 268 Mbps, Ping 15 ms"} << true;
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("upload fails, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::uploadFails
             << arabicPhases +
-                   QStringList{"تم القياس، الرفع غير متاح في هذه المعاينة، التحميل 4000 Mbps، البنغ 15 ms"}
+                   QStringList{"تم القياس، الرفع غير متاح في هذه المعاينة، التحميل 4000 Mbps، البنغ \u206615 ms\u2069"}
             << true;
         QTest::newRow("download fails, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::downloadFails
