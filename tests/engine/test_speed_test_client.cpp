@@ -443,9 +443,7 @@ private Q_SLOTS:
                 return;
             }
             exchange->sendRaw("HTTP/1.1 200 OK\r\n");
-            auto *timer = new QTimer(&server);
-            QObject::connect(timer, &QTimer::timeout, [exchange] { exchange->sendRaw("X-Drip: 1\r\n"); });
-            timer->start(100);
+            exchange->drip("X-Drip: 1\r\n", 100);
         };
         ClientOptions options;
         options.headLimit = 700ms;
@@ -490,9 +488,7 @@ private Q_SLOTS:
         ScriptedServer server;
         server.handler = [&](std::shared_ptr<Exchange> exchange) {
             exchange->sendRaw("HTTP/1.1 200 OK\r\ncf-meta-ip: 203.0.113.7\r\nContent-Length: 100\r\n\r\n");
-            auto *timer = new QTimer(&server);
-            QObject::connect(timer, &QTimer::timeout, [exchange] { exchange->sendRaw("x"); });
-            timer->start(100);
+            exchange->drip("x", 100);
         };
         ClientOptions options;
         options.requestLimit = 900ms;

@@ -57,23 +57,6 @@ bool hostIs(const ReceivedRequest &request, const QString &host)
     return request.header("host") == host.toLatin1();
 }
 
-// Keeps writing to the socket every few milliseconds for as long as it stays open.
-void stream(const std::shared_ptr<Exchange> &exchange, QByteArray chunk, int everyMs, int times = -1)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [exchange, chunk, timer, times]() mutable {
-        if (!exchange->connected() || times == 0) {
-            timer->deleteLater();
-            return;
-        }
-        exchange->sendRaw(chunk);
-        if (times > 0) {
-            --times;
-        }
-    });
-    timer->start(everyMs);
-}
-
 void answerNormally(const std::shared_ptr<Exchange> &exchange)
 {
     const ReceivedRequest &request = exchange->request();
@@ -193,7 +176,7 @@ Case caseNamed(const QString &name)
                 return false;
             }
             e->sendRaw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n{\"isp\":\"");
-            stream(e, QByteArray(64 * 1024, 'e'), 2);
+            e->drip(QByteArray(64 * 1024, 'e'), 2);
             return true;
         };
         c.status = "Measured";
@@ -238,7 +221,7 @@ Case caseNamed(const QString &name)
                 return false;
             }
             e->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 25000000\r\n\r\n");
-            stream(e, "x", 300);
+            e->drip("x", 300);
             return true;
         };
         c.status = "Measured";
@@ -259,7 +242,7 @@ Case caseNamed(const QString &name)
                 return false;
             }
             e->sendRaw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-            stream(e, QByteArray(16 * 1024, 'e'), 5);
+            e->drip(QByteArray(16 * 1024, 'e'), 5);
             return true;
         };
         c.status = "Measured";
@@ -269,7 +252,7 @@ Case caseNamed(const QString &name)
                 return false;
             }
             e->sendRaw("HTTP/1.1 200 OK\r\n");
-            stream(e, "X-Drip: 1\r\n", 300);
+            e->drip("X-Drip: 1\r\n", 300);
             return true;
         };
         c.phase = TestPhase::failed;
@@ -280,7 +263,7 @@ Case caseNamed(const QString &name)
                 return false;
             }
             e->sendRaw("HTTP/1.1 200 OK\r\ncf-meta-ip: 203.0.113.7\r\nContent-Length: 1000\r\n\r\n");
-            stream(e, "x", 300);
+            e->drip("x", 300);
             return true;
         };
         c.status = "Measured";

@@ -1,5 +1,7 @@
 #include "support/scripted_server.h"
 
+#include <QTimer>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -69,6 +71,21 @@ void Exchange::respondInPart(qint64 length, const QByteArray &start, const QList
     out += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
     out += start.left(length);
     sendRaw(out);
+}
+
+void Exchange::drip(const QByteArray &piece, int everyMs)
+{
+    if (!socket_) {
+        return;
+    }
+    // Owned by the socket, so it goes with the connection.
+    auto *timer = new QTimer(socket_);
+    QObject::connect(timer, &QTimer::timeout, timer, [socket = socket_, piece] {
+        if (socket) {
+            socket->write(piece);
+        }
+    });
+    timer->start(everyMs);
 }
 
 void Exchange::sendRaw(const QByteArray &bytes)

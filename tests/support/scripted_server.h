@@ -43,6 +43,10 @@ public:
     // of it: the client waits for the rest until its own limit ends the
     // request. Stands in for a body too large to send from a test.
     void respondInPart(qint64 length, const QByteArray &start, const QList<QByteArray> &headers = {});
+    // Sends `piece` every `everyMs` milliseconds for as long as the
+    // connection stays open: a body or a head that never ends, or comes a
+    // little at a time.
+    void drip(const QByteArray &piece, int everyMs);
     // Anything at all, as bytes on the wire.
     void sendRaw(const QByteArray &bytes);
     // Closes the connection at once.
