@@ -40,7 +40,7 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     bool reportUpload = false;
 
     // Upload state: bytes handed to libcurl so far, and of those the bytes
-    // reported to the owner, a slice at a time as the peer acknowledges them.
+    // reported to the owner as the peer acknowledges them.
     std::int64_t handed = 0;
     std::int64_t carried = 0;
     // The connection's acknowledged byte count when this request's body
@@ -127,8 +127,8 @@ private:
     void armWatchdog(std::int64_t deadlineMs);
     void configure(CURL *easy, Transfer &transfer);
     void reportBody(const std::shared_ptr<Transfer> &transfer);
-    // Reports the slices of an upload the network has carried so far; at
-    // the end of a good transfer, all of them.
+    // Reports how much of an upload the network has carried so far; at the
+    // end of a good transfer, all of it.
     void reportUpload(const std::shared_ptr<Transfer> &transfer, bool ended = false);
     void pollUploads();
     std::int64_t headLimitOf(const Transfer &transfer) const;
@@ -523,19 +523,16 @@ void CurlMulti::Engine::reportUpload(const std::shared_ptr<Transfer> &transfer, 
             carried = std::min(carried, acked - transfer->ackedBase);
         }
     }
-    const std::int64_t slice = transfer->request.uploadSlice;
     bool reported = false;
-    while (transfer->carried < total) {
-        const std::int64_t sliceEnd = std::min(total, (transfer->carried / slice + 1) * slice);
-        if (sliceEnd > carried) {
-            break;
-        }
-        transfer->carried = sliceEnd;
+    // Every advance counts, not only whole slices: on a slow line a slice
+    // takes half a second, and a gauge fed in slices would jump by them.
+    if (carried > transfer->carried) {
+        transfer->carried = carried;
         // Acknowledged bytes are bytes the connection carried, also while a
         // full send buffer keeps libcurl from handing over more.
         transfer->lastActivity = clock_.elapsed();
         if (transfer->reportUpload) {
-            transfer->uploadsWaiting.push_back(sliceEnd);
+            transfer->uploadsWaiting.push_back(carried);
             reported = true;
         }
     }

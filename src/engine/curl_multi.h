@@ -34,7 +34,8 @@ struct HttpRequest {
     QList<QByteArray> headers;
     // Called with the running count of body bytes after every received chunk.
     ProgressCallback onBodyProgress;
-    // Called with the bytes handed over after every full slice of `body`.
+    // Called with the bytes of `body` the other end has acknowledged, as
+    // they grow.
     ProgressCallback onUploadProgress;
     std::int64_t uploadSlice = 65536;
     // Keep the body in memory (up to ClientOptions::maxTextBody); otherwise

@@ -149,8 +149,9 @@ public:
                                                     CancelToken cancel = {}) = 0;
 
     // POST of `payload` as application/octet-stream in 65,536-byte slices,
-    // reporting the bytes the network has carried, a slice at a time, after
-    // each slice. The payload is shared, never copied.
+    // reporting the running count of bytes the other end has acknowledged
+    // as it grows (the bytes handed over where the socket cannot tell),
+    // ending at the payload's length. The payload is shared, never copied.
     virtual QCoro::Task<std::int64_t> uploadBytes(QUrl uri, QByteArray payload, ProgressCallback onProgress,
                                                   CancelToken cancel = {}) = 0;
 

@@ -43,6 +43,8 @@ void TransferMeter::report(int lane, std::int64_t running)
     bytes = running;
     lastReportMs_ = now;
     if (grew) {
+        if (!firstBytes_)
+            firstBytes_.emplace(now, total_);
         lastBytesMs_ = now;
         if (std::exchange(waitingShown_, false) && waiting_)
             waiting_(false);
@@ -65,10 +67,19 @@ void TransferMeter::close()
 
 std::optional<double> TransferMeter::liveRate(std::int64_t nowMs, std::int64_t total) const
 {
+    const auto longer = rateOver(liveRateSpanMs, nowMs, total);
+    const auto shorter = rateOver(liveRateShortSpanMs, nowMs, total);
+    if (longer && shorter)
+        return std::min(*longer, *shorter);
+    return longer ? longer : shorter;
+}
+
+std::optional<double> TransferMeter::rateOver(std::int64_t spanMs, std::int64_t nowMs, std::int64_t total) const
+{
     // The newest point at least a span old, or the oldest one kept.
     const Point *from = &points_.front();
     for (const Point &point : points_) {
-        if (point.ms > nowMs - liveRateSpanMs)
+        if (point.ms > nowMs - spanMs)
             break;
         from = &point;
     }

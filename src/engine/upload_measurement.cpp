@@ -65,9 +65,17 @@ QCoro::Task<double> measureUploadLanes(SpeedTestClient &client, const Clock &clo
     meter->close();
     const std::vector<std::int64_t> counts = limit.counts(ends, *meter);
 
-    if (limit.struck())
-        co_return windowMbps(limit.countedWhenStruck(), std::max<std::int64_t>(limit.struckAtMs(), 1));
-    const std::int64_t finalTotal = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
-    const std::int64_t elapsedMs = meter->nowMs();
-    co_return windowMbps(finalTotal, std::max<std::int64_t>(elapsedMs, 1));
+    std::int64_t finalTotal = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
+    std::int64_t endMs = meter->nowMs();
+    if (limit.struck()) {
+        finalTotal = limit.countedWhenStruck();
+        endMs = limit.struckAtMs();
+    }
+    // Counted from the first slice the other end acknowledged: the time
+    // before it is connection set-up, which after a download cut by its
+    // limit waits seconds behind that download's bytes still queued on a
+    // slow line, and says nothing of the upload.
+    if (const auto first = meter->firstBytes(); first && endMs > first->first)
+        co_return windowMbps(std::max<std::int64_t>(finalTotal - first->second, 0), endMs - first->first);
+    co_return windowMbps(finalTotal, std::max<std::int64_t>(endMs, 1));
 }

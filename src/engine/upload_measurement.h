@@ -28,9 +28,10 @@ QByteArray makePayload(std::int64_t size);
 QUrl uploadLaneUri(const QUrl &base, std::int64_t cacheBustMicros, int lane);
 
 // Builds one payload per lane, then posts them all at once to `base` and
-// returns the average rate in Mbps over the whole transfer, until every
-// server answer has arrived, or until the watch's time limit, when lanes
-// still running are cut and the bytes the network carried until then count.
+// returns the average rate in Mbps from the first slice acknowledged until
+// every server answer has arrived, or until the watch's time limit, when
+// lanes still running are cut and the bytes the network carried until then
+// count.
 // Publishes at most once per window while the phase runs, also when no byte
 // goes out, and not at the end. Fails with the first failure of a lane the
 // limit did not cut, but only after every lane has ended; a stop fails it at

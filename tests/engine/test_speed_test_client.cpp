@@ -633,7 +633,7 @@ private Q_SLOTS:
         QCOMPARE(seen, std::int64_t(100));
     }
 
-    void uploadHandsOverSlices()
+    void uploadPostsThePayloadAndCountsItUp()
     {
         ScriptedServer server;
         server.handler = [](auto exchange) { exchange->respond(200, "ok"); };
@@ -646,10 +646,12 @@ private Q_SLOTS:
         const auto outcome = run(client.uploadBytes(server.url("/__up?cacheBust=1&lane=0"), payload,
                                                     [&](std::int64_t sent) { progress.append(sent); }));
         QCOMPARE(outcome.value.value(), std::int64_t(8'388'608));
-        QCOMPARE(progress.size(), 128);
-        for (int i = 0; i < progress.size(); ++i) {
-            QCOMPARE(progress[i], std::int64_t(65'536) * (i + 1));
+        // A running count that only grows, up to the whole payload.
+        QVERIFY(!progress.isEmpty());
+        for (int i = 1; i < progress.size(); ++i) {
+            QVERIFY(progress[i] > progress[i - 1]);
         }
+        QCOMPARE(progress.last(), std::int64_t(8'388'608));
         const ReceivedRequest &request = server.requests().value(0);
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.bodyBytes, qint64(8'388'608));
@@ -704,12 +706,11 @@ private Q_SLOTS:
             }));
         QVERIFY2(outcome.value.has_value(), qPrintable(outcome.errorType + ": " + outcome.error));
         QCOMPARE(*outcome.value, payloadSize);
-        QCOMPARE(progress.size(), 48);
         QCOMPARE(progress.last(), payloadSize);
         QVERIFY2(furthestAhead <= 512 * 1024, qPrintable(QString("%1 bytes ahead").arg(furthestAhead)));
     }
 
-    void uploadSlicesEndWithTheRest()
+    void uploadProgressEndsAtTheLength()
     {
         ScriptedServer server;
         server.handler = [](auto exchange) { exchange->respond(201); };
@@ -718,7 +719,8 @@ private Q_SLOTS:
         const auto outcome = run(client.uploadBytes(server.url("/__up"), QByteArray(65'536 * 2 + 10, 'a'),
                                                     [&](std::int64_t sent) { progress.append(sent); }));
         QCOMPARE(outcome.value.value(), std::int64_t(131'082));
-        QCOMPARE(progress, (QList<std::int64_t>{65'536, 131'072, 131'082}));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), std::int64_t(131'082));
 
         progress.clear();
         const auto empty = run(client.uploadBytes(server.url("/__up"), QByteArray(),
@@ -929,7 +931,8 @@ private Q_SLOTS:
         QTest::newRow("download") << false << -1;
         QTest::newRow("upload") << true << -1;
         QTest::newRow("download, a report throws") << false << 2;
-        QTest::newRow("upload, a report throws") << true << 2;
+        // On loopback the acknowledgements come in a few large steps.
+        QTest::newRow("upload, a report throws") << true << 0;
     }
     void progressComesInOrderBeforeTheResult()
     {
@@ -983,9 +986,6 @@ private Q_SLOTS:
         } else {
             QVERIFY(failure.isEmpty());
             QCOMPARE(reports.last(), std::int64_t(upload ? 20 * 65536 : 400000));
-            if (upload) {
-                QCOMPARE(reports.size(), 20);
-            }
         }
     }
 

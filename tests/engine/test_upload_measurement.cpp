@@ -157,18 +157,36 @@ private Q_SLOTS:
         QVERIFY(near(*outcome.value, 4.0 * double(size) * 8 / 500 / 1000));
     }
 
-    // 33,554,432 bytes in 4,000 ms.
+    // 33,554,432 bytes in 4,000 ms, with no slice reported on the way: the
+    // whole time counts.
     void rateOverTheWholeTransfer()
     {
         Upload u;
         const auto outcome = u.run([](int) {
             FakeReply reply;
-            reply.progress = {{FakeReply::ms(10), 4'194'304}, {FakeReply::ms(20), 8'388'608}};
             reply.endMicros = FakeReply::ms(4000);
             return reply;
         });
         QVERIFY(!outcome.error);
         QVERIFY(near(*outcome.value, 67.108864));
+    }
+
+    // The connections take 2.3 s to carry their first slice (after a cut
+    // download, its bytes still queued on a slow line hold up their set-up):
+    // the rate counts from the first acknowledged slice, lane 0's at 2,300 ms,
+    // to the last answer at 4,300 ms.
+    void rateCountsFromTheFirstAcknowledgedSlice()
+    {
+        Upload u;
+        const auto outcome = u.run([](int) {
+            FakeReply reply;
+            reply.progress = {{FakeReply::ms(2300), 65'536}, {FakeReply::ms(4200), 8'388'608}};
+            reply.endMicros = FakeReply::ms(4300);
+            return reply;
+        });
+        QVERIFY(!outcome.error);
+        QVERIFY2(near(*outcome.value, (33'554'432 - 65'536) * 8 / 2000.0 / 1000.0),
+                 qPrintable(QString::number(*outcome.value)));
     }
 
     // Publishes at most once per 220 ms window and never at the end.
