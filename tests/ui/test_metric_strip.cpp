@@ -177,9 +177,9 @@ private Q_SLOTS:
         QTest::addColumn<OptionalMs>("jitter");
         QTest::addColumn<QString>("text");
         QTest::newRow("en both") << AppLanguage::en << 23.4 << OptionalMs(4.2) << "Ping 23 ms • Jitter 4 ms";
-        QTest::newRow("ar both") << AppLanguage::ar << 23.4 << OptionalMs(4.2) << "البنغ 23 ms • تذبذب 4 ms";
+        QTest::newRow("ar both") << AppLanguage::ar << 23.4 << OptionalMs(4.2) << "البنغ \u206623 ms\u2069 • تذبذب \u20664 ms\u2069";
         QTest::newRow("en no jitter") << AppLanguage::en << 18.6 << OptionalMs() << "Ping 19 ms";
-        QTest::newRow("ar no jitter") << AppLanguage::ar << 18.6 << OptionalMs() << "البنغ 19 ms";
+        QTest::newRow("ar no jitter") << AppLanguage::ar << 18.6 << OptionalMs() << "البنغ \u206619 ms\u2069";
         QTest::newRow("halves round up") << AppLanguage::en << 42.5 << OptionalMs(0.5) << "Ping 43 ms • Jitter 1 ms";
         QTest::newRow("zero jitter") << AppLanguage::en << 9.0 << OptionalMs(0.0) << "Ping 9 ms • Jitter 0 ms";
     }

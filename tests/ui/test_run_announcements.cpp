@@ -35,7 +35,8 @@ enum class Script { measured, uploadFails, downloadFails, pingFails, stopDuringD
 
 // Ping samples of 15 ms; the eight download lanes end at 400 ms (before the
 // warm-up mark, so the rate counts the whole time: 1.6 Gbit in 0.4 s), the
-// four upload lanes of 8 MiB after one second (268.4 Mbit/s). Every phase
+// four upload lanes of 8 MiB after one second, counted from the first
+// acknowledged slice at 250 ms (335.5 Mbit/s). Every phase
 // sends its progress in several reports, each of which rebuilds the screen.
 // Game services answer in 20, 12 and 30 ms.
 FakeReply reply(Script script, const FakeClient::Request &request)
@@ -127,10 +128,10 @@ private Q_SLOTS:
 
         QTest::newRow("measured, Arabic")
             << TestMode::speed << AppLanguage::ar << Script::measured
-            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 268 Mbps، البنغ \u206615 ms\u2069"} << true;
+            << arabicPhases + QStringList{"تم القياس، التحميل 4000 Mbps، الرفع 336 Mbps، البنغ \u206615 ms\u2069"} << true;
         QTest::newRow("measured, English")
             << TestMode::speed << AppLanguage::en << Script::measured
-            << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 268 Mbps, Ping 15 ms"} << true;
+            << englishPhases + QStringList{"Measured, Download 4000 Mbps, Upload 336 Mbps, Ping 15 ms"} << true;
         QTest::newRow("upload fails, English")
             << TestMode::speed << AppLanguage::en << Script::uploadFails
             << englishPhases +
