@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -73,6 +75,56 @@ bool shows(const QWidget *widget)
 {
     const InputWatcher *input = watcher();
     return widget->hasFocus() && input && input->keyboardLeads();
+}
+
+void paint(QPainter &painter, const QPainterPath &centreLine)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.9f), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(centreLine);
+    painter.restore();
+}
+
+bool moveSideways(QWidget *from, int key)
+{
+    if (key != Qt::Key_Left && key != Qt::Key_Right) {
+        return false;
+    }
+    QWidget *row = from->parentWidget();
+    if (!row) {
+        return true;
+    }
+    // Screen coordinates: a mirrored parent mirrors its own children's
+    // places, so only the global positions say which one is on the left.
+    const auto screenBox = [](const QWidget *widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    const QRect own = screenBox(from);
+    const bool leftwards = key == Qt::Key_Left;
+    QWidget *nearest = nullptr;
+    int nearestDistance = 0;
+    for (QWidget *other : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (other == from || !other->isVisibleTo(row) || !other->isEnabled() ||
+            !(other->focusPolicy() & Qt::TabFocus)) {
+            continue;
+        }
+        const QRect box = screenBox(other);
+        // A chip on the next line of a wrapped group is below, not beside.
+        if (box.bottom() < own.top() || box.top() > own.bottom()) {
+            continue;
+        }
+        const int distance = leftwards ? own.center().x() - box.center().x() : box.center().x() - own.center().x();
+        if (distance > 0 && (!nearest || distance < nearestDistance)) {
+            nearest = other;
+            nearestDistance = distance;
+        }
+    }
+    if (nearest) {
+        nearest->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
 }
 
 } // namespace focusRing

@@ -1,5 +1,7 @@
 #pragma once
 
+class QPainter;
+class QPainterPath;
 class QWidget;
 
 // When a control draws its focus ring: it has focus and the keyboard leads.
@@ -16,5 +18,21 @@ namespace focusRing {
 void follow();
 
 bool shows(const QWidget *widget);
+
+// Strokes `centreLine` in the look every control's ring shares with the
+// start button's: a solid light line 2 pixels wide, far brighter than any
+// ground or fill on these dark screens and apart from the cyan of a
+// selection, so it reads as focus and never as a hover or a selected look.
+// Centre lines on whole pixel coordinates give straight stretches exactly
+// two pixels of full ink; each control leaves its own ground, or the one
+// around it, on both sides of the line so that it stands out against both.
+void paint(QPainter &painter, const QPainterPath &centreLine);
+
+// Left and Right move the focus to the nearest control on that side of the
+// screen, among the focusable controls that share `from`'s parent and its
+// line; with none there the focus stays. Decided by where the controls are
+// drawn, never by the language or a layout direction, which the tab order
+// follows but the screen need not. Returns whether `key` was Left or Right.
+bool moveSideways(QWidget *from, int key);
 
 } // namespace focusRing

@@ -104,9 +104,11 @@ protected:
         painter.setBrush(currentFill());
         painter.drawRoundedRect(box, radius - 0.5, radius - 0.5);
         if (focusRing::shows(this)) {
-            painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2.5, radius - 2.5);
+            // Pixels 2 and 3 from the edge, a pixel of fill on either side:
+            // inside the border, clear of the icon and the label.
+            QPainterPath ring;
+            ring.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), radius - 3, radius - 3);
+            focusRing::paint(painter, ring);
         }
 
         const bool selected = isChecked();
@@ -131,6 +133,14 @@ protected:
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
             click();
+            return;
+        }
+        // The tabs stand left to right in both languages inside a right to
+        // left screen: QAbstractButton would walk the tab order, backwards
+        // on screen. The row holds the tabs alone, so the end tabs keep the
+        // focus.
+        if (focusRing::moveSideways(this, event->key())) {
+            event->accept();
             return;
         }
         QAbstractButton::keyPressEvent(event);

@@ -110,6 +110,12 @@ void OptionChip::keyPressEvent(QKeyEvent *event)
         click();
         return;
     }
+    // A group's chips run right to left in the sheet and wrap: only their
+    // places tell which one is on the left.
+    if (focusRing::moveSideways(this, event->key())) {
+        event->accept();
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
 }
 
@@ -128,10 +134,11 @@ void OptionChip::paintEvent(QPaintEvent *)
     painter.setPen(QPen(borderColor(), 1.0));
     painter.drawPath(shape);
     if (focusRing::shows(this)) {
+        // Pixels 2 and 3 from the edge, a pixel of fill on either side, so
+        // it stays apart from the cyan border of a selected chip.
         QPainterPath ring;
-        ring.addRoundedRect(box.adjusted(2, 2, -2, -2), chipRadius - 2, chipRadius - 2);
-        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.55), 1.0, Qt::DotLine));
-        painter.drawPath(ring);
+        ring.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), chipRadius - 3, chipRadius - 3);
+        focusRing::paint(painter, ring);
     }
     painter.setPen(labelColor());
     QTextOption option(Qt::AlignCenter);

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 SettingsCloseButton::SettingsCloseButton(QWidget *parent) : QAbstractButton(parent)
 {
@@ -31,6 +32,12 @@ void SettingsCloseButton::keyPressEvent(QKeyEvent *event)
         click();
         return;
     }
+    // Alone in the header: Left and Right keep the focus here rather than
+    // walk the tab order as QAbstractButton would.
+    if (focusRing::moveSideways(this, event->key())) {
+        event->accept();
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
 }
 
@@ -43,9 +50,10 @@ void SettingsCloseButton::paintEvent(QPaintEvent *)
     painter.setBrush(colors::withAlpha(Qt::white, isDown() ? 0.16 : 0.06));
     painter.drawEllipse(box);
     if (focusRing::shows(this)) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
-        painter.drawEllipse(box.adjusted(-1, -1, 1, 1));
+        // Around the disc, in the two pixels it leaves free at the edge.
+        QPainterPath ring;
+        ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        focusRing::paint(painter, ring);
     }
     painter.setFont(iconFont(22));
     painter.setPen(Qt::white);

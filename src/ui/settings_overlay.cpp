@@ -316,8 +316,13 @@ void SettingsOverlay::showEvent(QShowEvent *event)
     // Views added to the home screen after the sheet must not cover it.
     raise();
     layoutPanel();
-    // Keyboard users land in the sheet, where Escape and Tab work.
-    if (!isAncestorOf(QApplication::focusWidget())) {
+    // Every opening starts at the top with the focus on the close button,
+    // where keyboard users find Escape and Tab at work, whatever the last
+    // visit scrolled to or focused: a sheet left scrolled would open with
+    // its title out of view and the focus on a hidden button. A window
+    // restored by the system shows its sheet again as it was left.
+    if (!event->spontaneous()) {
+        scroll_->verticalScrollBar()->setValue(0);
         close_->setFocus(Qt::OtherFocusReason);
     }
 }

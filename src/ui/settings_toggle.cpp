@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
 {
@@ -12,7 +13,7 @@ SettingsToggle::SettingsToggle(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     focusRing::follow();
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(46, 28);
+    setFixedSize(52, 32);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onChanged_) {
             onChanged_(!value_);
@@ -46,6 +47,12 @@ void SettingsToggle::keyPressEvent(QKeyEvent *event)
         click();
         return;
     }
+    // The only control of its row: Left and Right keep the focus here
+    // rather than walk the tab order as QAbstractButton would.
+    if (focusRing::moveSideways(this, event->key())) {
+        event->accept();
+        return;
+    }
     QAbstractButton::keyPressEvent(event);
 }
 
@@ -53,7 +60,10 @@ void SettingsToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 2, -1, -2);
+    // The track leaves 4 pixels all round: 2 for the focus ring and 2 of
+    // the row's ground inside it, which part the ring from the cyan track
+    // and from the grey border alike.
+    const QRectF track = QRectF(rect()).adjusted(4, 4, -4, -4);
     const double radius = track.height() / 2.0;
     if (value_) {
         painter.setBrush(colors::accentCyan);
@@ -64,9 +74,11 @@ void SettingsToggle::paintEvent(QPaintEvent *)
     }
     painter.drawRoundedRect(track, radius, radius);
     if (focusRing::shows(this)) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(colors::withAlpha(Qt::white, 0.6), 1.0, Qt::DotLine));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
+        QPainterPath ring;
+        // A little less round than the track, so its sides run straight
+        // for a few pixels instead of fading off a curve.
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius + 1, radius + 1);
+        focusRing::paint(painter, ring);
     }
     // The thumb moves towards the end of the row's direction when on: to the
     // left in the settings sheet, whose rows run right to left.

@@ -14,7 +14,7 @@ public:
     bool value() const { return value_; }
     void setOnChanged(std::function<void(bool)> onChanged);
 
-    QSize sizeHint() const override { return {46, 28}; }
+    QSize sizeHint() const override { return {52, 32}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,7 +6,9 @@
 #include "ui/vyn_product_lockup.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 
 namespace {
@@ -15,9 +17,10 @@ namespace {
 // so the lockup sits in the middle of the row.
 constexpr int buttonTarget = 48;
 
-// The settings button fills its circle while it has keyboard focus. Not a
-// style sheet rule: `:focus` holds for focus from any source, so a button
-// given focus back after the sheet was closed with the mouse kept it.
+// The settings button rings its circle while it has keyboard focus; the
+// faint disc is its hover look, so focus must not fill. Not a style sheet
+// rule: `:focus` holds for focus from any source, so a button given focus
+// back after the sheet was closed with the mouse kept it.
 class SettingsButton : public QToolButton {
 public:
     explicit SettingsButton(QWidget *parent) : QToolButton(parent) { focusRing::follow(); }
@@ -25,14 +28,26 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        if (focusRing::shows(this)) {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(43, 226, 236, 40));
-            painter.drawEllipse(QRectF(rect()));
-        }
         QToolButton::paintEvent(event);
+        if (focusRing::shows(this)) {
+            // Along the edge of the tap circle, around the hover disc and
+            // the glyph alike.
+            QPainter painter(this);
+            QPainterPath ring;
+            ring.addEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+            focusRing::paint(painter, ring);
+        }
+    }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Alone in its row: Left and Right have nowhere to go, where
+        // QAbstractButton would walk the tab order.
+        if (focusRing::moveSideways(this, event->key())) {
+            event->accept();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
     }
 };
 
