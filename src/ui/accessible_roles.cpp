@@ -72,6 +72,20 @@ QAccessibleInterface *roleFactory(const QString &className, QObject *object)
 
 } // namespace
 
+void setAccessibleNameIfChanged(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name) {
+        widget->setAccessibleName(name);
+    }
+}
+
+void setAccessibleDescriptionIfChanged(QWidget *widget, const QString &description)
+{
+    if (widget->accessibleDescription() != description) {
+        widget->setAccessibleDescription(description);
+    }
+}
+
 void installAccessibleRoles()
 {
     static const bool installed = [] {

@@ -87,6 +87,6 @@ void BottomStatus::refresh()
     spinner_->setVisible(running_);
     label_->setText(status_);
     label_->setVisible(!status_.isEmpty());
-    setAccessibleName(status_);
+    setAccessibleNameIfChanged(this, status_);
     updateGeometry();
 }

@@ -1,5 +1,7 @@
 #include "ui/footer_network_text.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
@@ -93,5 +95,5 @@ void FooterNetworkText::refresh()
     proxy_->setTextDirection(direction);
     proxy_->setColor(proxyColor(inputs_.isProxy));
     proxy_->setVisible(inputs_.showProxy);
-    setAccessibleName(QStringList{status_->text(), ip_->text(), country_->text()}.join(QStringLiteral(", ")));
+    setAccessibleNameIfChanged(this, QStringList{status_->text(), ip_->text(), country_->text()}.join(QStringLiteral(", ")));
 }

@@ -1,5 +1,7 @@
 #include "ui/history_strip.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/number_text.h"
 #include "model/texts.h"
 #include "paint/app_fonts.h"
@@ -153,12 +155,12 @@ QSize HistoryStrip::minimumSizeHint() const
 
 void HistoryStrip::changed()
 {
-    setAccessibleName(titleText());
+    setAccessibleNameIfChanged(this, titleText());
     QStringList lines;
     for (const auto &entry : shownRows()) {
         lines.append(QString::number(entry.score()) + QLatin1Char(' ') + rowText(entry));
     }
-    setAccessibleDescription(lines.join(QLatin1Char('\n')));
+    setAccessibleDescriptionIfChanged(this, lines.join(QLatin1Char('\n')));
     update();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/language_setting.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/texts.h"
 #include "ui/language_chip.h"
 #include "ui/settings_icon.h"
@@ -64,6 +66,6 @@ void LanguageSetting::refresh()
     text_->setSubtitle(texts::languageRow.subtitle.in(language_));
     arabic_->setSelected(ar);
     english_->setSelected(!ar);
-    arabic_->setAccessibleName(texts::arabicLanguage.in(language_));
-    english_->setAccessibleName(texts::englishLanguage.in(language_));
+    setAccessibleNameIfChanged(arabic_, texts::arabicLanguage.in(language_));
+    setAccessibleNameIfChanged(english_, texts::englishLanguage.in(language_));
 }

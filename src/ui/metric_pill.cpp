@@ -1,5 +1,7 @@
 #include "ui/metric_pill.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/number_text.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
@@ -95,7 +97,7 @@ QSize MetricPill::minimumSizeHint() const
 
 void MetricPill::changed()
 {
-    setAccessibleName(label_ + QLatin1Char(' ') + figureText());
+    setAccessibleNameIfChanged(this, label_ + QLatin1Char(' ') + figureText());
     update();
 }
 

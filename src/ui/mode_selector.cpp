@@ -1,5 +1,7 @@
 #include "ui/mode_selector.h"
 
+#include "ui/accessible_roles.h"
+
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "paint/text_paint.h"
@@ -88,7 +90,7 @@ public:
         const QString label = modeLabel(mode_, language);
         setText(label);
         setToolTip(label);
-        setAccessibleName(label);
+        setAccessibleNameIfChanged(this, label);
         update();
     }
 

@@ -1,5 +1,7 @@
 #include "ui/option_chip.h"
 
+#include "ui/accessible_roles.h"
+
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
 #include "ui/focus_ring.h"
@@ -50,7 +52,7 @@ void OptionChip::setLabel(const QString &label)
         return;
     }
     setText(label);
-    setAccessibleName(label);
+    setAccessibleNameIfChanged(this, label);
     updateGeometry();
 }
 

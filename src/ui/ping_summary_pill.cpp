@@ -1,5 +1,7 @@
 #include "ui/ping_summary_pill.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/number_text.h"
 #include "model/texts.h"
 #include "paint/app_fonts.h"
@@ -81,7 +83,7 @@ QSize PingSummaryPill::minimumSizeHint() const
 
 void PingSummaryPill::changed()
 {
-    setAccessibleName(text());
+    setAccessibleNameIfChanged(this, text());
     updateGeometry();
     update();
 }

@@ -1,5 +1,7 @@
 #include "ui/plain_text_label.h"
 
+#include "ui/accessible_roles.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -21,7 +23,7 @@ void PlainTextLabel::setText(const QString &text)
     }
     text_ = text;
     // Screen readers (and the end-to-end tests) read the line by its name.
-    setAccessibleName(text_);
+    setAccessibleNameIfChanged(this, text_);
     relayout();
 }
 

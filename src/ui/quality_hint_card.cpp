@@ -1,5 +1,7 @@
 #include "ui/quality_hint_card.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/number_text.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
@@ -85,7 +87,7 @@ QSize QualityHintCard::minimumSizeHint() const
 
 void QualityHintCard::changed()
 {
-    setAccessibleName(lines_.join(QLatin1Char('\n')));
+    setAccessibleNameIfChanged(this, lines_.join(QLatin1Char('\n')));
     update();
 }
 

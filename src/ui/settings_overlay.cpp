@@ -1,5 +1,7 @@
 #include "ui/settings_overlay.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "paint/colors.h"
@@ -265,8 +267,8 @@ void SettingsOverlay::refreshTexts()
     title_->setAlignment(ar ? Qt::AlignRight : Qt::AlignLeft);
     const QString closeText = texts::closeSheet.in(language_);
     close_->setToolTip(closeText);
-    close_->setAccessibleName(closeText);
-    setAccessibleName(title_->text());
+    setAccessibleNameIfChanged(close_, closeText);
+    setAccessibleNameIfChanged(this, title_->text());
 
     languageRow_->setLanguage(language_);
     serverRow_->setLanguage(language_);

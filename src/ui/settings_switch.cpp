@@ -1,5 +1,7 @@
 #include "ui/settings_switch.h"
 
+#include "ui/accessible_roles.h"
+
 #include "ui/settings_icon.h"
 #include "ui/settings_text_block.h"
 #include "ui/settings_toggle.h"
@@ -27,13 +29,13 @@ void SettingsSwitch::setIcon(const QString &ligature)
 void SettingsSwitch::setTitle(const QString &title)
 {
     text_->setTitle(title);
-    toggle_->setAccessibleName(title);
+    setAccessibleNameIfChanged(toggle_, title);
 }
 
 void SettingsSwitch::setSubtitle(const QString &subtitle)
 {
     text_->setSubtitle(subtitle);
-    toggle_->setAccessibleDescription(subtitle);
+    setAccessibleDescriptionIfChanged(toggle_, subtitle);
 }
 
 void SettingsSwitch::setValue(bool value)

@@ -1,5 +1,7 @@
 #include "ui/target_card.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/number_text.h"
 #include "model/texts.h"
 #include "paint/app_fonts.h"
@@ -120,7 +122,7 @@ QSize TargetCard::minimumSizeHint() const
 void TargetCard::changed()
 {
     const QString comma = texts::listSeparator.in(language_);
-    setAccessibleName(target_.name() + comma + regionText() + comma + valueText());
+    setAccessibleNameIfChanged(this, target_.name() + comma + regionText() + comma + valueText());
     update();
 }
 

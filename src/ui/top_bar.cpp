@@ -1,5 +1,7 @@
 #include "ui/top_bar.h"
 
+#include "ui/accessible_roles.h"
+
 #include "model/texts.h"
 #include "paint/app_fonts.h"
 #include "ui/focus_ring.h"
@@ -62,7 +64,6 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent)
     settingsButton_->setFixedSize(buttonTarget, buttonTarget);
     settingsButton_->setFocusPolicy(Qt::StrongFocus);
     settingsButton_->setCursor(Qt::PointingHandCursor);
-    settingsButton_->setToolTip(texts::settingsTitle.arabic.toString());
     settingsButton_->setStyleSheet(QStringLiteral(
         "QToolButton { color: white; border: none; border-radius: 24px; background: transparent; }"
         "QToolButton:hover { background: rgba(255, 255, 255, 20); }"
@@ -98,7 +99,11 @@ void TopBar::setLanguage(AppLanguage language)
     // right end in Arabic and at the left end in English.
     setLayoutDirection(language == AppLanguage::ar ? Qt::RightToLeft : Qt::LeftToRight);
     lockup_->setLanguage(language);
-    settingsButton_->setAccessibleName(texts::settingsTitle.in(language));
+    setAccessibleNameIfChanged(settingsButton_, texts::settingsTitle.in(language));
+    // In the current language, as every other text.
+    if (settingsButton_->toolTip() != texts::settingsTitle.in(language)) {
+        settingsButton_->setToolTip(texts::settingsTitle.in(language));
+    }
 }
 
 void TopBar::setOnOpenSettings(std::function<void()> onOpenSettings)

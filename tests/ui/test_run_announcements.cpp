@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 #include "ui/speed_test_app.h"
 #include "ui/run_announcer.h"
+#include "ui/start_button.h"
 #include "ui/speed_test_home.h"
 
 #include <QAccessible>
@@ -211,6 +212,51 @@ private Q_SLOTS:
         screen.state().setLanguage(language == AppLanguage::ar ? AppLanguage::en : AppLanguage::ar);
         QTest::qWait(RunAnnouncer::spacingMs * 2);
         QCOMPARE(heard, expected);
+    }
+
+    // Through a whole run only a control whose name really changes tells of
+    // a new name, and the start button, named by its action, tells of few:
+    // the settings button, whose name never changes, tells of none.
+    void namesChangeOnlyWhenTheyChange()
+    {
+        Screen screen;
+        screen.client.responder = [](const FakeClient::Request &request) { return reply(Script::measured, request); };
+        screen.state().setLanguage(AppLanguage::en);
+        QTest::qWait(0);
+        static QHash<QObject *, QString> names;
+        static QStringList repeated;
+        static int startButtonEvents = 0;
+        static QObject *startButton = nullptr;
+        names.clear();
+        repeated.clear();
+        startButtonEvents = 0;
+        startButton = screen.home->startButton();
+        for (QWidget *widget : screen.app->findChildren<QWidget *>())
+            names.insert(widget, widget->accessibleName());
+        listenToAccessibility([](QAccessibleEvent *event) {
+            QObject *object = event->object();
+            if (event->type() != QAccessible::NameChanged || !object || !object->isWidgetType())
+                return;
+            const QString name = static_cast<QWidget *>(object)->accessibleName();
+            if (names.contains(object) && names.value(object) == name)
+                repeated.append(QString("%1 \"%2\"").arg(object->metaObject()->className(), name));
+            names.insert(object, name);
+            startButtonEvents += object == startButton;
+        });
+        bool ran = false;
+        bool ended = false;
+        connect(&screen.state(), &HomeState::changed, this, [&] {
+            if (isRunningPhase(screen.state().phase()))
+                ran = true;
+            else if (ran)
+                ended = true;
+        });
+        auto run = screen.state().runTest();
+        QTRY_VERIFY(ended);
+        QTest::qWait(50);
+        listenToAccessibility(hearNotifications);
+        QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(", ")));
+        QVERIFY2(startButtonEvents <= 2, qPrintable(QString::number(startButtonEvents)));
     }
 };
 
