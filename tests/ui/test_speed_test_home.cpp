@@ -140,7 +140,7 @@ private Q_SLOTS:
         screen.state().setLanguage(AppLanguage::en);
         screen.settle();
         QVERIFY(button->geometry().center().x() < barWidth / 2); // English: left end
-        QCOMPARE(button->toolTip(), QString("الإعدادات"));
+        QCOMPARE(button->toolTip(), QString("Settings")); // as every text, in the current language
 
         QTest::mouseClick(button, Qt::LeftButton);
         screen.settle();
