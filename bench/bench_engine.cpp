@@ -11,6 +11,10 @@
 //                                       shown and animates
 //   bench_engine run [large] [nohints]  a whole speed run through the home state,
 //                                       with its latency under load unless nohints
+//   bench_engine speedrun LIMIT_S       a whole speed run as a tap starts it,
+//                                       with the live figure through every
+//                                       phase; after LIMIT_S it prints what it
+//                                       read so far
 //
 // The service is the one named by VYN_REFSERVER (its ports.json).
 #include "engine/download_measurement.h"
@@ -28,14 +32,18 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,8 +99,138 @@ int transfer(const char *what, std::int64_t bytes, Measure measure, double overh
 int usage()
 {
     std::fprintf(stderr, "usage: bench_engine download|upload LANES BYTES | animated [large] | ping PROFILE | "
-                         "window SERIES | run [large]\n");
+                         "window SERIES | run [large] [nohints] | speedrun LIMIT_S\n");
     return 2;
+}
+
+// Ends `loop` when `task` has ended, however it ended.
+QCoro::Task<> quitWhenDone(QCoro::Task<> task, bool &done, QEventLoop &loop)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        // runTest() never fails; a failure would show as the phase it left.
+    }
+    done = true;
+    loop.quit();
+}
+
+const char *phaseName(TestPhase phase)
+{
+    switch (phase) {
+    case TestPhase::idle:
+        return "idle";
+    case TestPhase::ping:
+        return "ping";
+    case TestPhase::download:
+        return "download";
+    case TestPhase::upload:
+        return "upload";
+    case TestPhase::complete:
+        return "complete";
+    case TestPhase::failed:
+        return "failed";
+    }
+    return "?";
+}
+
+std::string optionalNumber(std::optional<double> value)
+{
+    if (!value)
+        return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *value);
+    return text;
+}
+
+// A whole speed run from the tap, with every published state kept: the
+// live figure's highest value once a phase has run a second is what the
+// gauge shows at its worst, the spans what the run spent on each step.
+int speedRun(const RefServer &server, int limitS)
+{
+    HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
+    struct Sample {
+        std::int64_t ms;
+        TestPhase phase;
+        double liveMbps;
+    };
+    std::vector<Sample> samples;
+    QElapsedTimer sinceTap;
+    QObject::connect(&state, &HomeState::changed, [&] {
+        samples.push_back({sinceTap.elapsed(), state.phase(), state.liveMbps()});
+    });
+
+    bool done = false;
+    QEventLoop loop;
+    QTimer::singleShot(std::int64_t(limitS) * 1000, &loop, &QEventLoop::quit);
+    const std::int64_t tapEpochMs = QDateTime::currentMSecsSinceEpoch();
+    sinceTap.start();
+    QCoro::Task<> waiter = quitWhenDone(state.runTest(), done, loop);
+    if (!done)
+        loop.exec();
+    const std::int64_t runMs = sinceTap.elapsed();
+    // A change scheduled in the turn that ended the run is still queued.
+    if (done)
+        QCoreApplication::processEvents();
+
+    // Each step's first and last sight, in ms since the tap; a step still
+    // under way at the limit ends there.
+    constexpr TestPhase steps[] = {TestPhase::ping, TestPhase::download, TestPhase::upload};
+    std::string spans;
+    std::string maxima;
+    for (TestPhase step : steps) {
+        std::int64_t begin = -1;
+        std::int64_t end = -1;
+        double highest = -1;
+        double last = -1;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (samples[i].phase != step)
+                continue;
+            if (begin < 0)
+                begin = samples[i].ms;
+            end = i + 1 < samples.size() ? samples[i + 1].ms : runMs;
+            // A figure published before the first second stays on the gauge
+            // until the next one: it counts if it is still shown after it.
+            if (end > begin + 1000)
+                highest = std::max(highest, samples[i].liveMbps);
+            last = samples[i].liveMbps;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, "%s\"%s\":[%lld,%lld]", spans.empty() ? "" : ",", phaseName(step),
+                      (long long)begin, (long long)end);
+        spans += text;
+        if (step != TestPhase::ping) {
+            std::snprintf(text, sizeof text, "%s\"%s\":{\"max_after_1s\":%.3f,\"last\":%.3f}",
+                          maxima.empty() ? "" : ",", phaseName(step), highest, last);
+            maxima += text;
+        }
+    }
+    std::string trace;
+    for (const Sample &sample : samples) {
+        char text[80];
+        std::snprintf(text, sizeof text, "%s[%lld,\"%s\",%.2f]", trace.empty() ? "" : ",", (long long)sample.ms,
+                      phaseName(sample.phase), sample.liveMbps);
+        trace += text;
+    }
+    const SpeedReading &reading = state.reading();
+    const DownloadPlan down = downloadPlan(false);
+    const UploadPlan up = uploadPlan(false);
+    std::printf("{\"what\":\"speedrun\",\"finished\":%s,\"phase\":\"%s\",\"run_ms\":%lld,\"tap_epoch_ms\":%lld,"
+                "\"spans_ms\":{%s},\"ping_ms\":%s,\"download_mbps\":%s,\"upload_mbps\":%s,\"live\":{%s},"
+                "\"plan\":{\"down_lanes\":%d,\"down_bytes\":%lld,\"up_lanes\":%d,\"up_bytes\":%lld},"
+                "\"trace\":[%s]}\n",
+                done ? "true" : "false", phaseName(state.phase()), (long long)runMs, (long long)tapEpochMs,
+                spans.c_str(), optionalNumber(reading.pingMs()).c_str(),
+                optionalNumber(reading.downloadMbps()).c_str(), optionalNumber(reading.uploadMbps()).c_str(),
+                maxima.c_str(), down.lanes, (long long)down.bytesPerLane, up.lanes, (long long)up.bytesPerLane,
+                trace.c_str());
+    std::fflush(stdout);
+    if (!done) {
+        // The run is still under way inside the client: leave without
+        // unwinding it, the figures are out.
+        std::_Exit(3);
+    }
+    return state.phase() == TestPhase::complete ? 0 : 1;
 }
 
 } // namespace
@@ -247,6 +385,9 @@ int main(int argc, char **argv)
             std::printf("{\"what\":\"window\",\"pings\":[%s],\"probes\":[%s]}\n", pings.c_str(), probes.c_str());
             return 0;
         }
+
+        if (command == QLatin1String("speedrun") && args.size() == 2)
+            return speedRun(server, args[1].toInt());
 
         if (command == QLatin1String("run")) {
             HomeState state(std::make_unique<IoSpeedTestClient>(server.options()));
