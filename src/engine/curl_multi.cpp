@@ -11,14 +11,17 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
 #include <mutex>
 #include <vector>
 
 #include <curl/curl.h>
 #include <linux/tcp.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstddef>
 
@@ -48,9 +51,9 @@ struct CurlMulti::Transfer : std::enable_shared_from_this<CurlMulti::Transfer> {
     // instead.
     std::int64_t ackedBase = -1;
     bool ackedAsked = false;
-    // The socket of the transfer's connection, as libcurl last asked to
-    // watch it for this transfer (libcurl tells it no other way while the
-    // transfer runs).
+    // The socket of the transfer's connection: found by its local port when
+    // the request goes out, else as libcurl first asks to watch it for this
+    // transfer (libcurl tells it no other way while the transfer runs).
     curl_socket_t socket = CURL_SOCKET_BAD;
 
     // Times in milliseconds on the engine's clock; -1 while unknown.
@@ -132,6 +135,7 @@ private:
     void reportUpload(const std::shared_ptr<Transfer> &transfer, bool ended = false);
     void pollUploads();
     std::int64_t headLimitOf(const Transfer &transfer) const;
+    curl_socket_t socketOnLocalPort(int port) const;
     void waitToReport(const std::shared_ptr<Transfer> &transfer);
     void flushReports();
 
@@ -150,6 +154,10 @@ private:
     std::int64_t lastFlushNs_ = 0;
     QElapsedTimer clock_;
     std::map<int, SocketWatch> sockets_;
+    // Every socket libcurl has opened and not closed yet: an upload finds
+    // its connection's among them by the local port libcurl names when the
+    // request goes out, also on a connection reused from an earlier request.
+    std::set<curl_socket_t> openSockets_;
     QHash<CURL *, std::shared_ptr<Transfer>> transfers_;
     bool acting_ = false;
     // Events that came while libcurl was busy: socket, or
@@ -563,6 +571,24 @@ void CurlMulti::Engine::pollUploads()
     }
 }
 
+curl_socket_t CurlMulti::Engine::socketOnLocalPort(int port) const
+{
+    for (const curl_socket_t socket : openSockets_) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+            continue;
+        }
+        const int local = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&address)->sin6_port)
+                          : address.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in *>(&address)->sin_port)
+                                                         : -1;
+        if (local == port) {
+            return socket;
+        }
+    }
+    return CURL_SOCKET_BAD;
+}
+
 std::int64_t CurlMulti::Engine::headLimitOf(const Transfer &transfer) const
 {
     return ms(transfer.request.headLimit.value_or(options_.headLimit));
@@ -696,10 +722,13 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
     }
 
     curl_easy_setopt(
-        easy, CURLOPT_PREREQFUNCTION, +[](void *data, char *, char *, int, int) -> int {
+        easy, CURLOPT_PREREQFUNCTION, +[](void *data, char *, char *, int, int localPort) -> int {
             auto *t = static_cast<Transfer *>(data);
             t->sentAt = t->owner->clock_.elapsed();
             t->lastActivity = t->sentAt;
+            if (t->request.post) {
+                t->socket = t->owner->socketOnLocalPort(localPort);
+            }
             // Also after a redirect: the head limit covers each request's
             // wait for its own head, not only the first one's.
             t->headDone = false;
@@ -715,6 +744,19 @@ void CurlMulti::Engine::configure(CURL *easy, Transfer &transfer)
             return CURL_PREREQFUNC_OK;
         });
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &transfer);
+
+    curl_easy_setopt(
+        easy, CURLOPT_SOCKOPTFUNCTION, +[](void *self, curl_socket_t socket, curlsocktype) -> int {
+            static_cast<Engine *>(self)->openSockets_.insert(socket);
+            return CURL_SOCKOPT_OK;
+        });
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl_easy_setopt(
+        easy, CURLOPT_CLOSESOCKETFUNCTION, +[](void *self, curl_socket_t socket) -> int {
+            static_cast<Engine *>(self)->openSockets_.erase(socket);
+            return ::close(socket);
+        });
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
 
     curl_easy_setopt(
         easy, CURLOPT_HEADERFUNCTION, +[](char *buffer, size_t size, size_t count, void *data) -> size_t {
@@ -786,7 +828,7 @@ int CurlMulti::Engine::onSocket(CURL *easy, curl_socket_t socket, int what, void
 {
     auto *engine = static_cast<Engine *>(self);
     if (what != CURL_POLL_REMOVE) {
-        if (const auto transfer = engine->transfers_.value(easy)) {
+        if (const auto transfer = engine->transfers_.value(easy); transfer && transfer->socket == CURL_SOCKET_BAD) {
             transfer->socket = socket;
         }
     }

@@ -667,8 +667,16 @@ private Q_SLOTS:
     // between them (its receive buffer of 64 KiB, doubled by the kernel,
     // and its reader's own 64 KiB), where the send buffer alone would hold
     // megabytes.
+    void uploadProgressFollowsWhatThePeerTakes_data()
+    {
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("new connection") << false;
+        // The connection of an earlier request: libcurl names no new socket for it.
+        QTest::newRow("reused connection") << true;
+    }
     void uploadProgressFollowsWhatThePeerTakes()
     {
+        QFETCH(bool, reused);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         const int receiveBuffer = 65536;
@@ -677,11 +685,22 @@ private Q_SLOTS:
                  0);
         const qint64 payloadSize = 3 * 1024 * 1024;
         qint64 taken = 0;
+        bool answeredGet = !reused;
+        int connections = 0;
         QTimer reader;
         QObject::connect(&server, &QTcpServer::newConnection, [&] {
             QTcpSocket *socket = server.nextPendingConnection();
+            ++connections;
             socket->setReadBufferSize(65536);
             QObject::connect(&reader, &QTimer::timeout, socket, [&, socket] {
+                if (!answeredGet) {
+                    // The earlier request: a GET, answered at once.
+                    if (socket->readAll().contains("\r\n\r\n")) {
+                        answeredGet = true;
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx");
+                    }
+                    return;
+                }
                 taken += socket->read(65536).size();
                 // The head and the whole body are in: answer.
                 if (taken >= payloadSize + 100 && socket->bytesAvailable() == 0) {
@@ -694,18 +713,22 @@ private Q_SLOTS:
         ClientOptions options = fastOptions();
         options.stallLimit = 5000ms;
         IoSpeedTestClient client(options);
+        const QString origin = QString("http://127.0.0.1:%1").arg(server.serverPort());
+        if (reused) {
+            QCOMPARE(run(client.downloadBytes(QUrl(origin + "/__down?bytes=1"))).value, std::int64_t(1));
+        }
         qint64 furthestAhead = 0;
         QList<std::int64_t> progress;
-        const auto outcome = run(client.uploadBytes(
-            QUrl(QString("http://127.0.0.1:%1/__up").arg(server.serverPort())), QByteArray(payloadSize, 'u'),
-            [&](std::int64_t sent) {
-                progress.append(sent);
-                if (sent < payloadSize) {
-                    furthestAhead = std::max(furthestAhead, sent - taken);
-                }
-            }));
+        const auto outcome = run(client.uploadBytes(QUrl(origin + "/__up"), QByteArray(payloadSize, 'u'),
+                                                    [&](std::int64_t sent) {
+                                                        progress.append(sent);
+                                                        if (sent < payloadSize) {
+                                                            furthestAhead = std::max(furthestAhead, sent - taken);
+                                                        }
+                                                    }));
         QVERIFY2(outcome.value.has_value(), qPrintable(outcome.errorType + ": " + outcome.error));
         QCOMPARE(*outcome.value, payloadSize);
+        QCOMPARE(connections, 1);
         QCOMPARE(progress.last(), payloadSize);
         QVERIFY2(furthestAhead <= 512 * 1024, qPrintable(QString("%1 bytes ahead").arg(furthestAhead)));
     }
