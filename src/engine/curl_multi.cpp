@@ -507,6 +507,14 @@ void CurlMulti::Engine::cancel(const std::shared_ptr<Transfer> &transfer, Abort 
     if (transfer->ended || !transfers_.contains(transfer->easy)) {
         return;
     }
+    // The connection goes with the request (libcurl closes a connection it
+    // leaves mid-transfer): closed with a reset, not after sending what its
+    // buffers still hold, which on a slow line would go on using it for
+    // seconds after the run.
+    if (transfer->socket != CURL_SOCKET_BAD) {
+        const linger reset{1, 0};
+        setsockopt(transfer->socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     transfer->abort = why;
     finish(transfer, CURLE_ABORTED_BY_CALLBACK);
 }

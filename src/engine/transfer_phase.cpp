@@ -67,25 +67,21 @@ void TransferMeter::close()
 
 std::optional<double> TransferMeter::liveRate(std::int64_t nowMs, std::int64_t total) const
 {
-    const auto longer = rateOver(liveRateSpanMs, nowMs, total);
-    const auto shorter = rateOver(liveRateShortSpanMs, nowMs, total);
-    if (longer && shorter)
-        return std::min(*longer, *shorter);
-    return longer ? longer : shorter;
-}
-
-std::optional<double> TransferMeter::rateOver(std::int64_t spanMs, std::int64_t nowMs, std::int64_t total) const
-{
     // The newest point at least a span old, or the oldest one kept.
     const Point *from = &points_.front();
     for (const Point &point : points_) {
-        if (point.ms > nowMs - spanMs)
+        if (point.ms > nowMs - liveRateSpanMs)
             break;
         from = &point;
     }
     if (nowMs <= from->ms)
         return std::nullopt;
-    return windowMbps(total - from->total, nowMs - from->ms);
+    const double rate = windowMbps(total - from->total, nowMs - from->ms);
+    const std::int64_t quietMs = nowMs - lastBytesMs_;
+    if (quietMs <= liveFallAfterMs)
+        return rate;
+    const double left = double(liveZeroAfterMs - quietMs) / double(liveZeroAfterMs - liveFallAfterMs);
+    return rate * std::max(left, 0.0);
 }
 
 void TransferMeter::note(std::int64_t nowMs)

@@ -25,14 +25,17 @@ inline constexpr std::int64_t publishWindowMs = 220;
 // slow line the rest would cost minutes and the user's data, and say nothing
 // more about the line.
 inline constexpr std::int64_t transferLimitMs = 15000;
-// The live rate is the lower of the rates over these two spans of the latest
-// time. A window as short as the publish window shows every burst with
-// which TCP hands over bytes held back behind a lost packet, and every hitch
-// of the thread that counts them, as a rate the line never had: the long
-// span spreads such a burst over seconds. The short one lets the figure
-// fall as soon as the bytes stop.
+// The live rate is the rate over this much of the latest time. A window as
+// short as the publish window shows every burst with which TCP hands over
+// bytes held back behind a lost packet (or, for an upload, acknowledges
+// them), and every hitch of the thread that counts them, as a rate the line
+// never had: a span of seconds spreads such a burst over the time the bytes
+// really took.
 inline constexpr std::int64_t liveRateSpanMs = 3000;
-inline constexpr std::int64_t liveRateShortSpanMs = 1000;
+// Once no byte has come for liveFallAfterMs the live rate falls in a
+// straight line, to 0 at liveZeroAfterMs.
+inline constexpr std::int64_t liveFallAfterMs = 1000;
+inline constexpr std::int64_t liveZeroAfterMs = 3000;
 // After this long without a byte the phase is waiting for the network, and
 // says so.
 inline constexpr std::int64_t networkWaitMs = 5000;
@@ -78,9 +81,9 @@ public:
     std::optional<std::pair<std::int64_t, std::int64_t>> firstBytes() const { return firstBytes_; }
     std::int64_t lastPublishedBytes() const { return lastPublishedBytes_; }
 
-    // The live rate at `nowMs` with `total` bytes counted: the lower of the
-    // rates over the latest liveRateSpanMs and liveRateShortSpanMs (or since
-    // the start when the phase is younger).
+    // The live rate at `nowMs` with `total` bytes counted: over the latest
+    // liveRateSpanMs (or since the start when the phase is younger), falling
+    // to 0 once no byte has come for a while.
     std::optional<double> liveRate(std::int64_t nowMs, std::int64_t total) const;
 
 private:
@@ -93,7 +96,6 @@ private:
     void maybePublish(std::int64_t nowMs);
     void note(std::int64_t nowMs);
     void armTick();
-    std::optional<double> rateOver(std::int64_t spanMs, std::int64_t nowMs, std::int64_t total) const;
     void tick();
 
     const Clock &clock_;

@@ -185,7 +185,7 @@ private Q_SLOTS:
     }
 
     // When the bytes stop, the publishes go on without them: the rate shown
-    // falls from the first one on and is 0 a second after the last byte, and after
+    // falls from the first one on and is 0 three seconds after the last byte, and after
     // networkWaitMs without a byte the phase says it waits, until bytes come
     // again.
     void quietLineFallsAndWaits_data() { directions_data(); }
@@ -220,7 +220,7 @@ private Q_SLOTS:
         }
         QVERIFY(fell);
         QVERIFY(zeroAt.has_value());
-        QVERIFY2(*zeroAt <= 3000 + liveRateShortSpanMs + publishWindowMs + 30, qPrintable(QString::number(*zeroAt)));
+        QVERIFY2(*zeroAt <= 3000 + liveZeroAfterMs + publishWindowMs + 30, qPrintable(QString::number(*zeroAt)));
         // From half a second into the quiet, publishes come a window or so apart.
         for (qsizetype i = 1; i < phase.publishes.size(); ++i) {
             if (phase.publishes[i - 1].atMs >= 3500 && phase.publishes[i].atMs <= 10'000)
