@@ -61,7 +61,7 @@ QAccessibleInterface *roleFactory(const QString &className, QObject *object)
     if (className == QLatin1StringView("BottomStatus")) {
         return new QAccessibleWidget(widget, QAccessible::StatusBar);
     }
-    if (className == QLatin1StringView("RunAnnouncer")) {
+    if (object->objectName() == QLatin1StringView("runAnnouncement")) {
         return new QAccessibleWidget(widget, QAccessible::Notification);
     }
     if (className == QLatin1StringView("StartButton")) {

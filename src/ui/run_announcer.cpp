@@ -29,13 +29,23 @@ void RunAnnouncer::announce(std::uint64_t count, const QString &text)
 
 void RunAnnouncer::showNext()
 {
-    if (waiting_.isEmpty()) {
+    if (waiting_.isEmpty() || parentWidget() == nullptr) {
         return;
     }
-    // Hidden, renamed and shown again: the appearance is what the screen
-    // reader speaks, also when the text is the same as the last one.
-    setVisible(false);
-    setAccessibleName(waiting_.takeFirst());
-    setVisible(true);
+    // A sibling over the same area: the appearance is what the screen reader
+    // speaks, also when the text is the same as the last one's.
+    auto *note = new QWidget(parentWidget());
+    note->setObjectName(QStringLiteral("runAnnouncement"));
+    note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note->setFocusPolicy(Qt::NoFocus);
+    note->setGeometry(geometry());
+    note->setAccessibleName(waiting_.takeFirst());
+    note->show();
+    shown_.append(note);
+    // Enough for a reader that is seconds behind; older ones go.
+    constexpr qsizetype kept = 8;
+    while (shown_.size() > kept) {
+        delete shown_.takeFirst();
+    }
     spacing_.start();
 }

@@ -1,24 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
 
-// The one object a screen reader follows for the steps of a run. Qt 6.4 has
-// no announcement event, and Orca speaks a name change only for the object
-// that has the focus, which the status line never has; what it does speak
-// on its own is a notification that appears. So each announcement is this
-// notification, named with the text, hidden and shown again; it draws
+// What tells a screen reader the steps of a run. Qt 6.4 has no announcement
+// event, and Orca speaks a name change only for the object that has the
+// focus, which the status line never has; what it does speak on its own is
+// a notification that appears. So each announcement is a notification of its
+// own, named once with its text and shown over the status area; it draws
 // nothing and takes no input.
 //
-// A screen reader reads the name when it gets to the event, which can be
-// after the next step has renamed the notification: two steps a few
-// milliseconds apart (a stop and its end, a ping series on a fast line)
-// would both be heard as the second. So each announcement keeps the stage
-// for a moment, and the next waits its turn.
+// A screen reader reads the name when it gets to the event, which on a busy
+// machine can be long after the next step: a notification renamed for each
+// step would have two steps a few milliseconds apart (a stop and its end, a
+// ping series on a fast line) both heard as the second. Each keeps its own
+// name, the last few stay for a late reader, and a new one waits a moment
+// after the one before so speech does not cut it off.
 class RunAnnouncer : public QWidget {
     Q_OBJECT
 public:
@@ -40,4 +42,6 @@ private:
     std::uint64_t count_ = 0;
     QStringList waiting_;
     QTimer spacing_;
+    // The notifications shown, oldest first; the widget itself stays hidden.
+    QList<QWidget *> shown_;
 };
