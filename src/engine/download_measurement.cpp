@@ -49,14 +49,7 @@ QCoro::Task<double> measureDownloadLanes(SpeedTestClient &client, const Clock &c
             end.bytes.reset();
         }
     }
-    const std::vector<std::int64_t> counts = limit.counts(ends, *meter);
-
-    std::int64_t finalTotal = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
-    std::int64_t endMs = meter->nowMs();
-    if (limit.struck()) {
-        finalTotal = limit.countedWhenStruck();
-        endMs = limit.struckAtMs();
-    }
+    const auto [finalTotal, endMs] = limit.end(ends, *meter);
     std::optional<double> lastWindow;
     if (endMs > meter->lastPublishedMs())
         lastWindow = meter->liveRate(endMs, finalTotal);

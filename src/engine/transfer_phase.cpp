@@ -3,6 +3,7 @@
 #include "engine/live_rate.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -157,6 +158,14 @@ TransferLimit::TransferLimit(const Clock &clock, const TransferWatch &watch, con
         countedWhenStruck_ = meter.total();
         lanes_->cancel();
     });
+}
+
+TransferLimit::End TransferLimit::end(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const
+{
+    const std::vector<std::int64_t> laneCounts = counts(ends, meter);
+    if (struck())
+        return End{countedWhenStruck(), struckAtMs()};
+    return End{std::accumulate(laneCounts.begin(), laneCounts.end(), std::int64_t(0)), meter.nowMs()};
 }
 
 std::vector<std::int64_t> TransferLimit::counts(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const

@@ -153,6 +153,15 @@ public:
     // every lane has ended.
     std::vector<std::int64_t> counts(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const;
 
+    // What the phase counted and when it ended: every lane's count once all
+    // have ended, or what had been counted when the limit struck. Throws as
+    // counts() does.
+    struct End {
+        std::int64_t total;
+        std::int64_t ms;
+    };
+    End end(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const;
+
 private:
     CancelToken stop_;
     CancelToken lanes_;

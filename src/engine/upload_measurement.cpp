@@ -63,14 +63,7 @@ QCoro::Task<double> measureUploadLanes(SpeedTestClient &client, const Clock &clo
     }
     const std::vector<LaneEnd> ends = co_await awaitLaneEnds(std::move(lanes));
     meter->close();
-    const std::vector<std::int64_t> counts = limit.counts(ends, *meter);
-
-    std::int64_t finalTotal = std::accumulate(counts.begin(), counts.end(), std::int64_t(0));
-    std::int64_t endMs = meter->nowMs();
-    if (limit.struck()) {
-        finalTotal = limit.countedWhenStruck();
-        endMs = limit.struckAtMs();
-    }
+    const auto [finalTotal, endMs] = limit.end(ends, *meter);
     // Counted from the first slice the other end acknowledged: the time
     // before it is connection set-up, which after a download cut by its
     // limit waits seconds behind that download's bytes still queued on a

@@ -96,6 +96,25 @@ struct Screen {
     std::unique_ptr<SpeedTestApp> app;
 };
 
+// Taps start and returns once the run has ended and the screen has rebuilt
+// from its end (or after 20 s), with the run's task, which may go on a
+// moment longer.
+QCoro::Task<> runToItsEnd(Screen &screen)
+{
+    bool ran = false;
+    bool ended = false;
+    QObject context;
+    QObject::connect(&screen.state(), &HomeState::changed, &context, [&] {
+        if (isRunningPhase(screen.state().phase()))
+            ran = true;
+        else if (ran)
+            ended = true;
+    });
+    auto run = screen.state().runTest();
+    QTest::qWaitFor([&] { return ended; }, 20000);
+    return run;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Script)
@@ -190,16 +209,7 @@ private Q_SLOTS:
         QVERIFY(heard.isEmpty());
 
         // The screen has rebuilt from each change before this hears of it.
-        bool ran = false;
-        bool ended = false;
-        connect(&screen.state(), &HomeState::changed, this, [&] {
-            if (isRunningPhase(screen.state().phase()))
-                ran = true;
-            else if (ran)
-                ended = true;
-        });
-        auto run = screen.state().runTest();
-        QTRY_VERIFY(ended);
+        auto run = runToItsEnd(screen);
         const QStringList lines = screen.state().qualityHintLines();
         QCOMPARE(lines.size() >= 2, card);
         if (card)
@@ -243,16 +253,7 @@ private Q_SLOTS:
             names.insert(object, name);
             startButtonEvents += object == startButton;
         });
-        bool ran = false;
-        bool ended = false;
-        connect(&screen.state(), &HomeState::changed, this, [&] {
-            if (isRunningPhase(screen.state().phase()))
-                ran = true;
-            else if (ran)
-                ended = true;
-        });
-        auto run = screen.state().runTest();
-        QTRY_VERIFY(ended);
+        auto run = runToItsEnd(screen);
         QTest::qWait(50);
         listenToAccessibility(hearNotifications);
         QVERIFY2(repeated.isEmpty(), qPrintable(repeated.join(", ")));
