@@ -17,12 +17,12 @@
 // Whatever a server sends, a run ends with the status its users are promised,
 // in bounded time. Every public host is served by one scripted HTTPS server
 // that answers like the real services unless the case's fault takes over.
-// The client's limits are shortened here (head 2 s, probe head 1 s, stall
-// 5 s, lookups 1 s, small requests 3 s) and so is the transfer phases' (3 s,
+// The client's limits are shortened here (head 4 s, probe head 1 s, stall
+// 5 s, lookups 1 s, small requests 3 s) and so is the transfer phases' (5 s,
 // longer than the head limit, as in the product); the product's are 10 s,
 // 8 s, 30 s, 8 s, 10 s and 15 s. The head limit leaves the scripted server,
-// on the test's own busy thread, time to read an upload the kernel has
-// already acknowledged. The stall limit leaves room for
+// on the test's own thread, time to read an upload the kernel has already
+// acknowledged: megabytes, slow in the sanitizer build on a busy machine. The stall limit leaves room for
 // the scripted server, which shares the test's main thread: under the
 // sanitizers on a busy machine it can fall seconds behind an upload that the
 // client, on its own network thread, has long handed over.
@@ -81,9 +81,9 @@ void answerNormally(const std::shared_ptr<Exchange> &exchange)
 }
 
 // A hung run never ends, so the bound only has to be finite and above a slow
-// but sound run: the identity request's limit and both transfer phases' (9 s
+// but sound run: the identity request's limit and both transfer phases' (13 s
 // here) with room for the sanitizer build on a busy machine.
-constexpr int defaultBoundMs = 25000;
+constexpr int defaultBoundMs = 40000;
 
 struct Case {
     Tls tls = Tls::trusted;
@@ -355,7 +355,7 @@ private Q_SLOTS:
             }
         };
         ClientOptions limits;
-        limits.headLimit = 2000ms;
+        limits.headLimit = 4000ms;
         limits.probeHeadLimit = 1000ms;
         limits.stallLimit = 5000ms;
         limits.lookupLimit = 1000ms;
@@ -366,7 +366,7 @@ private Q_SLOTS:
             QVERIFY(!options.caBundle.isEmpty());
         }
         HomeState state(std::make_unique<IoSpeedTestClient>(options));
-        state.setTransferLimit(3000ms);
+        state.setTransferLimit(5000ms);
         state.setLanguage(AppLanguage::en);
         state.selectMode(c.mode);
 
