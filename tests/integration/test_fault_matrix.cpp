@@ -18,14 +18,13 @@
 // in bounded time. Every public host is served by one scripted HTTPS server
 // that answers like the real services unless the case's fault takes over.
 // The client's limits are shortened here (head 4 s, probe head 1 s, stall
-// 5 s, lookups 1 s, small requests 3 s) and so is the transfer phases' (5 s,
-// longer than the head limit, as in the product); the product's are 10 s,
-// 8 s, 30 s, 8 s, 10 s and 15 s. The head limit leaves the scripted server,
-// on the test's own thread, time to read an upload the kernel has already
-// acknowledged: megabytes, slow in the sanitizer build on a busy machine. The stall limit leaves room for
-// the scripted server, which shares the test's main thread: under the
-// sanitizers on a busy machine it can fall seconds behind an upload that the
-// client, on its own network thread, has long handed over.
+// 8 s, lookups 1 s, small requests 3 s) and so is the transfer phases' (5 s,
+// longer than the head limit and shorter than the stall limit, as in the
+// product); the product's are 10 s, 8 s, 30 s, 8 s, 10 s and 15 s. Both the
+// head and the stall limit leave room for the scripted server, which shares
+// the test's main thread: under the sanitizers on a busy machine it can fall
+// seconds behind an upload that the client, on its own network thread, has
+// long handed over and the kernel has acknowledged.
 
 using namespace std::chrono_literals;
 
@@ -357,7 +356,7 @@ private Q_SLOTS:
         ClientOptions limits;
         limits.headLimit = 4000ms;
         limits.probeHeadLimit = 1000ms;
-        limits.stallLimit = 5000ms;
+        limits.stallLimit = 8000ms;
         limits.lookupLimit = 1000ms;
         limits.requestLimit = 3000ms;
         ClientOptions options = server.routeTo(allHosts, limits);
