@@ -147,12 +147,6 @@ public:
     // Whether the run's stop ended the phase.
     bool stopped() const { return stop_ && stop_->cancelled(); }
 
-    // The lanes' byte counts once all have ended: a lane the limit cut
-    // counts what it carried until then. Throws CancelledRequest after a
-    // stop, else the first failure of a lane the limit did not cut, once
-    // every lane has ended.
-    std::vector<std::int64_t> counts(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const;
-
     // What the phase counted and when it ended: every lane's count once all
     // have ended, or what had been counted when the limit struck. Throws as
     // counts() does.
@@ -163,6 +157,12 @@ public:
     End end(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const;
 
 private:
+    // The lanes' byte counts once all have ended: a lane the limit cut
+    // counts what it carried until then. Throws CancelledRequest after a
+    // stop, else the first failure of a lane the limit did not cut, once
+    // every lane has ended.
+    std::vector<std::int64_t> counts(const std::vector<LaneEnd> &ends, const TransferMeter &meter) const;
+
     CancelToken stop_;
     CancelToken lanes_;
     std::unique_ptr<Alarm> alarm_;

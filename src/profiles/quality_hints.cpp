@@ -220,3 +220,9 @@ QStringList profileHintLines(AppLanguage language, const QList<ProfileResult> &r
     }
     return lines;
 }
+
+QStringList hintLines(TestMode mode, AppLanguage language, const SpeedReading &reading, const LoadedLatency &loaded,
+                      const QList<ProfileResult> &results)
+{
+    return mode == TestMode::speed ? speedHintLines(language, reading, loaded) : profileHintLines(language, results);
+}

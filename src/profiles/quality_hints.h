@@ -105,3 +105,7 @@ RouteVerdict verdictForRoute(double bestMeanMs);
 // (two, or one without a result), in `language`.
 QStringList speedHintLines(AppLanguage language, const SpeedReading &reading, const LoadedLatency &loaded);
 QStringList profileHintLines(AppLanguage language, const QList<ProfileResult> &results);
+// The card's lines after a completed run of `mode`: the speed run's or the
+// profile run's.
+QStringList hintLines(TestMode mode, AppLanguage language, const SpeedReading &reading, const LoadedLatency &loaded,
+                      const QList<ProfileResult> &results);

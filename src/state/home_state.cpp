@@ -303,8 +303,7 @@ QStringList HomeState::qualityHintLines() const
 {
     if (!qualityHints_ || phase_ != TestPhase::complete)
         return {};
-    return mode_ == TestMode::speed ? speedHintLines(language_, reading_, loadedLatency_)
-                                    : profileHintLines(language_, profileResults_);
+    return hintLines(mode_, language_, reading_, loadedLatency_, profileResults_);
 }
 
 TestHistoryEntry HomeState::historyEntry(const SpeedReading &reading, const QList<ProfileResult> &results) const

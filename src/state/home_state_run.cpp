@@ -54,9 +54,7 @@ Announcement HomeState::withFirstHintLines(const Announcement &result) const
     const LoadedLatency loaded = loadedLatency_;
     const QList<ProfileResult> results = profileResults_;
     return result.followedBy([=](AppLanguage language) {
-        const QStringList lines = mode == TestMode::speed ? speedHintLines(language, reading, loaded)
-                                                          : profileHintLines(language, results);
-        return lines.mid(0, 2);
+        return hintLines(mode, language, reading, loaded, results).mid(0, 2);
     });
 }
 

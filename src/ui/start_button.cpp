@@ -256,10 +256,7 @@ void StartButton::rebuild()
     // Named by what a press does: the live figure is its value (see
     // accessibleValue()), so a screen reader is not told of every publish.
     const QString name = isRunning() ? texts::stopTest.in(language_) : text_;
-    // Qt tells assistive technology of every name set, changed or not.
-    if (name != accessibleName()) {
-        setAccessibleName(name);
-    }
+    setAccessibleNameIfChanged(this, name);
     followRunning();
     const Middle middle{text_, fontSize_, isRunning(), figure ? captionText() : QString(),
                         stopPending_ ? stoppingText() : QString(), language_, size_};
